@@ -1,0 +1,21 @@
+// What a provider can do. Code above this layer asks these flags instead of
+// the provider's name.
+#ifndef KX_PLATFORM_DATA_CAPABILITIES_H
+#define KX_PLATFORM_DATA_CAPABILITIES_H
+
+namespace kx::data {
+
+struct Capabilities {
+    bool storedProcedures = false; // Command::Type::StoredProcedure runs
+    bool outputParameters = false; // output and return-value parameters filled
+    bool serverCursors = false;    // CursorLocation::Server is a real server cursor
+    bool transactions = true;
+    bool views = true;
+    bool dropColumn = true;          // ALTER TABLE t DROP c
+    bool jetSql = false;             // statements are Jet SQL (translated)
+    bool multipleStatements = false; // one execute() may hold several statements
+};
+
+} // namespace kx::data
+
+#endif

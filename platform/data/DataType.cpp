@@ -1,0 +1,168 @@
+#include "platform/data/DataType.h"
+
+#include "platform/data/Currency.h"
+#include "platform/data/DataError.h"
+
+#include <QDateTime>
+
+namespace kx::data {
+
+bool isTextType(DataType t) {
+    switch (t) {
+    case DataType::Char:
+    case DataType::WChar:
+    case DataType::VarChar:
+    case DataType::LongVarChar:
+    case DataType::VarWChar:
+    case DataType::LongVarWChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBinaryType(DataType t) {
+    return t == DataType::Binary || t == DataType::VarBinary || t == DataType::LongVarBinary;
+}
+
+namespace {
+
+[[noreturn]] void cannotConvert(const Value& v, DataType t) {
+    throw DataError(QStringLiteral("Cannot convert the value '%1' to the column's type (%2).")
+                        .arg(v.toString().left(60))
+                        .arg(int(t)));
+}
+
+qlonglong toLong(const Value& v, DataType t) {
+    bool ok = false;
+    qlonglong r;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        double d = v.toDouble();
+        if (!(d > -9.3e18 && d < 9.3e18))
+            cannotConvert(v, t);
+        r = qlonglong(std::llround(d));
+        ok = true;
+        break;
+    }
+    case QMetaType::Bool:
+        r = v.toBool() ? -1 : 0; // Jet's True
+        ok = true;
+        break;
+    default:
+        if (v.userType() == qMetaTypeId<Currency>()) {
+            r = qlonglong(std::llround(v.value<Currency>().toDouble()));
+            ok = true;
+        } else {
+            r = v.toString().trimmed().toLongLong(&ok);
+        }
+    }
+    if (!ok)
+        cannotConvert(v, t);
+    return r;
+}
+
+double toDouble(const Value& v, DataType t) {
+    if (v.userType() == qMetaTypeId<Currency>())
+        return v.value<Currency>().toDouble();
+    bool ok = false;
+    double d =
+        v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok)
+        cannotConvert(v, t);
+    return d;
+}
+
+} // namespace
+
+Value coerceValue(const Value& v, DataType t) {
+    if (v.isNull())
+        return {};
+    switch (t) {
+    case DataType::TinyInt:
+    case DataType::SmallInt:
+    case DataType::Integer:
+    case DataType::UnsignedTinyInt: {
+        qlonglong n = toLong(v, t);
+        if (n < INT_MIN || n > INT_MAX)
+            cannotConvert(v, t);
+        return int(n);
+    }
+    case DataType::BigInt:
+        return toLong(v, t);
+    case DataType::Single:
+    case DataType::Double:
+    case DataType::Numeric:
+    case DataType::Decimal:
+        return toDouble(v, t);
+    case DataType::Currency: {
+        if (v.userType() == qMetaTypeId<Currency>())
+            return v;
+        if (v.typeId() == QMetaType::QString) {
+            if (auto c = Currency::fromText(v.toString()))
+                return QVariant::fromValue(*c);
+        }
+        return QVariant::fromValue(Currency::fromDouble(toDouble(v, t)));
+    }
+    case DataType::Boolean:
+        if (v.typeId() == QMetaType::QString) {
+            QString s = v.toString().trimmed();
+            if (s.compare(u"true", Qt::CaseInsensitive) == 0)
+                return true;
+            if (s.compare(u"false", Qt::CaseInsensitive) == 0)
+                return false;
+        }
+        return toLong(v, t) != 0;
+    case DataType::Date:
+    case DataType::DBTimeStamp: {
+        if (v.typeId() == QMetaType::QDateTime)
+            return v;
+        if (v.typeId() == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        if (v.typeId() == QMetaType::QTime)
+            return QDateTime(QDate(1899, 12, 30), v.toTime());
+        QString s = v.toString().trimmed();
+        QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+        if (!dt.isValid()) {
+            QDate d = QDate::fromString(s, Qt::ISODate);
+            if (d.isValid())
+                dt = QDateTime(d, QTime(0, 0));
+        }
+        if (!dt.isValid())
+            cannotConvert(v, t);
+        return dt;
+    }
+    case DataType::DBDate: {
+        QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+        if (!d.isValid())
+            cannotConvert(v, t);
+        return d;
+    }
+    case DataType::DBTime: {
+        QTime tm = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+        if (!tm.isValid())
+            cannotConvert(v, t);
+        return tm;
+    }
+    case DataType::Binary:
+    case DataType::VarBinary:
+    case DataType::LongVarBinary:
+        if (v.typeId() == QMetaType::QString)
+            return v.toString().toUtf8();
+        return v.toByteArray();
+    case DataType::Empty:
+    case DataType::Variant:
+        return v;
+    default:
+        if (v.userType() == qMetaTypeId<Currency>())
+            return v.value<Currency>().toText();
+        if (v.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return v.toString();
+    }
+}
+
+} // namespace kx::data

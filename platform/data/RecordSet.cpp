@@ -1,0 +1,47 @@
+#include "platform/data/RecordSet.h"
+
+#include "platform/data/DataError.h"
+
+namespace kx::data {
+
+RecordSet::~RecordSet() = default;
+
+int RecordSet::columnIndex(const QString& name) const {
+    const auto& cols = columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+static int requireColumn(const RecordSet& rs, const QString& name) {
+    int i = rs.columnIndex(name);
+    if (i < 0)
+        throw DataError(
+            QStringLiteral("Item cannot be found in the collection corresponding to the requested "
+                           "name or ordinal. (%1)")
+                .arg(name));
+    return i;
+}
+
+void RecordSet::moveNext() {
+    if (eof())
+        return;
+    moveTo(bof() ? 1 : recordNumber() + 1);
+}
+
+void RecordSet::movePrevious() {
+    if (bof())
+        return;
+    moveTo(eof() ? recordCount() : recordNumber() - 1);
+}
+
+Value RecordSet::value(const QString& column) const {
+    return value(requireColumn(*this, column));
+}
+
+void RecordSet::setValue(const QString& column, const Value& v) {
+    setValue(requireColumn(*this, column), v);
+}
+
+} // namespace kx::data

@@ -1,0 +1,54 @@
+// The provider interface behind a Connection. One implementation per
+// provider (the embedded engine, ODBC); layers above use Connection and
+// Command and never name a provider.
+#ifndef KX_PLATFORM_DATA_SESSION_H
+#define KX_PLATFORM_DATA_SESSION_H
+
+#include "platform/data/Capabilities.h"
+#include "platform/data/Parameter.h"
+#include "platform/data/RecordSet.h"
+#include "platform/data/Schema.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace kx::data {
+
+class ConnectionString;
+
+enum class CommandType { Text, Table, StoredProcedure };
+
+class Session {
+public:
+    virtual ~Session();
+
+    virtual QString providerName() const = 0;
+    virtual Capabilities capabilities() const = 0;
+
+    // Runs text (SQL, a table name or a procedure name) with params bound in
+    // order; output values are stored back into params. Returns the rows when
+    // the command produced any and wantRows is set, else null; rowsAffected
+    // gets the count of changed rows or -1.
+    virtual std::unique_ptr<RecordSet> run(CommandType type, const QString& text,
+                                           QList<Parameter>& params, bool wantRows,
+                                           CursorLocation cursor, std::int64_t* rowsAffected) = 0;
+    // The parameters the data store declares for a procedure.
+    virtual QList<Parameter> procedureParameters(const QString& procedure) = 0;
+    virtual std::unique_ptr<RecordSet> schema(SchemaKind kind,
+                                              const QList<Value>& restrictions) = 0;
+
+    virtual void beginTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};
+
+// Opens the provider that cs selects: Provider=Microsoft.Jet.OLEDB.4.0 (the
+// default without Provider and without ODBC items) or MSDASQL, or Driver=,
+// DSN= or FILEDSN= without a provider. Throws messages::providerNotFound for
+// any other provider.
+std::shared_ptr<Session> openSession(const ConnectionString& cs);
+
+} // namespace kx::data
+
+#endif

@@ -1,0 +1,137 @@
+#include "platform/data/ClientRecordSet.h"
+#include "platform/data/DataError.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx::data;
+
+namespace {
+
+Column column(const QString& name, DataType type, int size = 0) {
+    Column c;
+    c.name = name;
+    c.type = type;
+    c.definedSize = size;
+    return c;
+}
+
+QList<Column> peopleColumns() {
+    return {column(QStringLiteral("ID"), DataType::Integer),
+            column(QStringLiteral("Name"), DataType::VarWChar, 50),
+            column(QStringLiteral("City"), DataType::VarWChar, 50)};
+}
+
+class MemorySet : public ::testing::Test {
+protected:
+    ClientRecordSet rs{peopleColumns(),
+                       {{1, QStringLiteral("bob"), QStringLiteral("Oslo")},
+                        {2, QStringLiteral("Anna"), Value()},
+                        {3, Value(), QStringLiteral("Bergen")},
+                        {4, QStringLiteral("anna"), QStringLiteral("Aal")},
+                        {5, QStringLiteral("Bob"), QStringLiteral("Oslo")}}};
+
+    QList<int> ids() {
+        QList<int> out;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            out << rs.value(0).toInt();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MemorySet, MovesAndCounts) {
+    EXPECT_EQ(rs.recordCount(), 5);
+    EXPECT_EQ(rs.recordNumber(), 1);
+    rs.moveLast();
+    EXPECT_EQ(rs.value(QStringLiteral("name")).toString(), QStringLiteral("Bob"));
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(rs.recordNumber(), 0);
+    EXPECT_THROW(rs.value(0), DataError);
+    rs.movePrevious();
+    EXPECT_EQ(rs.recordNumber(), 5);
+    EXPECT_FALSE(rs.moveTo(0));
+    EXPECT_TRUE(rs.bof());
+    EXPECT_TRUE(rs.moveTo(3));
+    EXPECT_TRUE(rs.value(1).isNull());
+    EXPECT_EQ(rs.value(0).typeId(), QMetaType::Int);
+}
+
+TEST_F(MemorySet, SortIsStableTypedAndNullsFirst) {
+    struct Case {
+        const char* sort;
+        QList<int> order;
+    } cases[] = {
+        {"[Name] ASC", {3, 2, 4, 1, 5}},
+        {"Name DESC", {1, 5, 2, 4, 3}},
+        {"[City],[Name] DESC", {2, 4, 3, 1, 5}},
+        {"ID desc", {5, 4, 3, 2, 1}},
+        {"", {1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        rs.setSort(QString::fromLatin1(c.sort));
+        EXPECT_EQ(ids(), c.order) << c.sort;
+    }
+    EXPECT_THROW(rs.setSort(QStringLiteral("[Nope]")), DataError);
+    EXPECT_THROW(rs.setSort(QStringLiteral("Name sideways")), DataError);
+}
+
+TEST_F(MemorySet, SortKeepsCurrentRecordAndBookmarks) {
+    rs.moveTo(2); // ID 2
+    Bookmark b = rs.bookmark();
+    rs.setSort(QStringLiteral("ID DESC"));
+    EXPECT_EQ(rs.value(0).toInt(), 2);
+    EXPECT_EQ(rs.recordNumber(), 4);
+    rs.moveFirst();
+    ASSERT_TRUE(rs.moveToBookmark(b));
+    EXPECT_EQ(rs.value(0).toInt(), 2);
+}
+
+TEST_F(MemorySet, EditsAddAndDelete) {
+    rs.moveTo(2);
+    rs.setValue(1, QStringLiteral("Anne"));
+    EXPECT_EQ(rs.editMode(), EditMode::Editing);
+    EXPECT_EQ(rs.value(1).toString(), QStringLiteral("Anne"));
+    EXPECT_EQ(rs.originalValue(1).toString(), QStringLiteral("Anna"));
+    rs.cancelUpdate();
+    EXPECT_EQ(rs.value(1).toString(), QStringLiteral("Anna"));
+
+    rs.setValue(QStringLiteral("ID"), QStringLiteral("20")); // coerced to the column type
+    rs.update();
+    EXPECT_EQ(rs.value(0), Value(20));
+
+    rs.addNew();
+    EXPECT_EQ(rs.recordCount(), 5);
+    rs.setValue(0, 6);
+    rs.update();
+    EXPECT_EQ(rs.recordCount(), 6);
+    EXPECT_EQ(rs.recordNumber(), 6);
+    Bookmark six = rs.bookmark();
+
+    rs.moveTo(1);
+    Bookmark one = rs.bookmark();
+    rs.deleteRecord();
+    EXPECT_EQ(rs.value(0).toInt(), 20); // the next record is current
+    EXPECT_FALSE(rs.moveToBookmark(one));
+    EXPECT_TRUE(rs.moveToBookmark(six));
+    rs.deleteRecord();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(ids(), (QList<int>{20, 3, 4, 5}));
+
+    rs.addNew();
+    rs.cancelUpdate();
+    EXPECT_EQ(rs.recordCount(), 4);
+    EXPECT_THROW(rs.setValue(0, QStringLiteral("not a number")), DataError);
+}
+
+TEST(ClientRecordSet, KeepsLargeValuesIntact) {
+    Column blob = column(QStringLiteral("B"), DataType::LongVarBinary);
+    QByteArray big(3 << 20, 'x');
+    big[12345] = '\0';
+    ClientRecordSet rs({blob}, {{QByteArray("a")}, {big}, {QByteArray("b")}});
+    rs.moveTo(2);
+    EXPECT_EQ(rs.value(0).toByteArray(), big);
+    rs.moveTo(3);
+    EXPECT_EQ(rs.value(0).toByteArray(), QByteArray("b"));
+}
