@@ -1,0 +1,39 @@
+// The locale's formatting conventions in the shape the format rules use them.
+// Read from QLocale() (the process locale unless a test set a default).
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+namespace kx::dataset {
+
+struct FormatSettings {
+    QChar decimalSeparator = QLatin1Char('.');
+    QChar thousandSeparator = QLatin1Char(',');
+    QChar dateSeparator = QLatin1Char('/');
+    QChar timeSeparator = QLatin1Char(':');
+    QString currencyString = QStringLiteral("$");
+    int currencyDecimals = 2;
+    // Date-time formats written with the format letters of FormatDateTime.
+    QString shortDateFormat = QStringLiteral("m/d/yyyy");
+    QString longDateFormat = QStringLiteral("dddd, mmmm d, yyyy");
+    QString shortTimeFormat = QStringLiteral("h:nn ampm");
+    QString longTimeFormat = QStringLiteral("h:nn:ss ampm");
+    QString timeAMString = QStringLiteral("AM");
+    QString timePMString = QStringLiteral("PM");
+    QStringList shortMonthNames, longMonthNames; // 12 each, January first
+    QStringList shortDayNames, longDayNames;     // 7 each, Sunday first
+    QLocale locale;
+
+    // The settings of QLocale() as it is now.
+    static FormatSettings Current();
+    // The settings of the given locale.
+    static FormatSettings FromLocale(const QLocale& locale);
+};
+
+// A Qt date/time pattern ("dd.MM.yy", "h:mm:ss AP t") rewritten with the
+// format letters of FormatDateTime ("dd.mm.yy", "h:nn:ss ampm").
+QString DateTimeFormatFromQt(const QString& qtFormat);
+
+} // namespace kx::dataset
