@@ -42,10 +42,10 @@ typedef void(KX_CALL* KxInterfaceAccessFn)(int32_t code, char** text);
 
 // InterfaceAccess request codes.
 enum {
-    KX_REQUEST_SUBROUTINES = 5,  // out: subroutine names, CR LF separated
-    KX_REQUEST_VERSION = 6,      // out: host version times 100 as decimal text, or NULL
+    KX_REQUEST_SUBROUTINES = 5,   // out: subroutine names, CR LF separated
+    KX_REQUEST_VERSION = 6,       // out: host version times 100 as decimal text, or NULL
     KX_REQUEST_OBJECT_WINDOW = 7, // in: page object name; out: native window id or "0"/NULL
-    KX_REQUEST_SHOW_MESSAGE = 9  // in: message text
+    KX_REQUEST_SHOW_MESSAGE = 9   // in: message text
 };
 
 // kxMessage codes.

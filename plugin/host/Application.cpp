@@ -1,0 +1,79 @@
+#include "plugin/host/Application.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QMessageBox>
+#include <QString>
+
+#include <cstdio>
+#include <string>
+
+namespace kx::plugin {
+
+namespace {
+
+// Marks an application the plug-in started itself without a display.
+constexpr const char* kHeadlessProperty = "kxPlugInHeadless";
+
+bool NeedsDisplay(const QByteArray& platform) {
+    return platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+}
+
+} // namespace
+
+QApplication* EnsureApplication() {
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        return qobject_cast<QApplication*>(existing);
+    }
+    const bool noDisplay =
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool hadPlatform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool chooseOffscreen = noDisplay && NeedsDisplay(platform);
+    if (chooseOffscreen) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // QApplication keeps references to argc and argv for its whole life, which
+    // may be longer than this library's; so they live on the heap for good.
+    int* argc = new int(1);
+    char** argv = new char* [2] { qstrdup("KestromVarnel"), nullptr };
+    auto* app = new QApplication(*argc, argv);
+    // Leave the host's environment as it was; Qt read it above.
+    if (chooseOffscreen) {
+        if (hadPlatform) {
+            qputenv("QT_QPA_PLATFORM", platform);
+        } else {
+            qunsetenv("QT_QPA_PLATFORM");
+        }
+    }
+    const QString name = QGuiApplication::platformName();
+    app->setProperty(kHeadlessProperty, name == "offscreen" || name == "minimal");
+    return app;
+}
+
+bool CanShowDialogs() {
+    QApplication* app = EnsureApplication();
+    return app && !app->property(kHeadlessProperty).toBool();
+}
+
+void ShowWarningBox(std::string_view text, std::string_view caption) {
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(caption.size()), caption.data(),
+                 line.c_str());
+    std::fflush(stderr);
+    if (!CanShowDialogs()) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning,
+                    QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace kx::plugin

@@ -1,0 +1,135 @@
+#include "plugin/host/Dispatch.h"
+
+#include "plugin/database/DatabaseRegistry.h"
+#include "plugin/host/ActionRoutes.h"
+#include "plugin/host/ErrorReporting.h"
+#include "plugin/host/HostLink.h"
+#include "plugin/host/Numbers.h"
+#include "plugin/host/Strings.h"
+#include "plugin/host/Tokens.h"
+
+#include <cstring>
+
+namespace kx::plugin {
+
+namespace {
+
+ActionParams ReadParams(int32_t number, const char* const* params) {
+    ActionParams out;
+    out.action = FindAction(number);
+    // A number outside the catalogue has no declared parameters; its first
+    // text is still read as the database ID when the host passes one.
+    size_t count = out.action ? std::strlen(out.action->kinds) : (params ? 1 : 0);
+    for (size_t i = 0; i < count && params; ++i) {
+        if (params[i]) {
+            out.p[i] = params[i];
+        }
+    }
+    return out;
+}
+
+void RunOrReport(FreeOperation op, const ActionParams& p) {
+    if (op) {
+        op(p);
+    } else {
+        ReportNotAvailable(p);
+    }
+}
+
+void RunOnDatabase(const ActionRoute* route, const ActionParams& p) {
+    TADOForm* db = Databases().Find(p[0]);
+    if (!db) {
+        ReportFormattedError(LoadString(msInvalidDatabaseId), {p[0]});
+        return;
+    }
+    if (!route) {
+        return; // not in the routing table: nothing to do once the database is found
+    }
+    if (route->kind != rkTable) {
+        if (route->database) {
+            route->database(*db, p);
+        } else {
+            ReportNotAvailable(p);
+        }
+        return;
+    }
+    TADOTableForm* table = db->FindTable(p[1]);
+    if (!table) {
+        ReportFormattedError(LoadString(msTableNotOpen), {p[1]});
+        if (route->resultParam >= 0) {
+            WriteResult(p[route->resultParam], route->notOpenResult);
+        }
+        return;
+    }
+    if (route->table) {
+        route->table(*table, p);
+    } else {
+        ReportNotAvailable(p);
+    }
+}
+
+void Route(int32_t number, const ActionParams& p) {
+    const ActionRoute* route = FindRoute(number);
+    switch (route ? route->kind : rkDatabase) {
+    case rkNoDatabase:
+        RunOrReport(route->free, p);
+        return;
+    case rkOpen:
+        if (!Databases().Find(p[0])) {
+            RunOrReport(route->free, p);
+        }
+        return;
+    case rkReport:
+        if (Trim(p[0]).empty()) {
+            RunOrReport(route->free, p);
+            return;
+        }
+        RunOnDatabase(route, p);
+        return;
+    case rkDatabase:
+    case rkTable:
+        RunOnDatabase(route, p);
+        return;
+    }
+}
+
+} // namespace
+
+bool ExecAction(int32_t number, const char* const* params) noexcept {
+    try {
+        try {
+            ReportError("");
+            Route(number, ReadParams(number, params));
+            return true;
+        } catch (const std::exception& e) {
+            ReportException(e);
+        } catch (...) {
+            ReportUnknownException();
+        }
+    } catch (...) {
+        // Reporting failed inside a host callback; the host still gets its answer.
+    }
+    return false;
+}
+
+void ReportNotAvailable(const ActionParams& params) {
+    ReportError(std::string(params.Name()) + " is not available yet.");
+}
+
+void WriteResult(const std::string& variable, std::string_view value) {
+    SetVariable(variable, value);
+}
+
+int32_t RecordNumberParam(std::string_view text) {
+    return ParseIntDef(text, 0);
+}
+
+int32_t LineNumberParam(std::string_view text) {
+    return ParseIntDef(text, 1);
+}
+
+std::string SqlParam(std::string_view text) {
+    return ReplaceAll(ReplaceAll(text, "|", "\r"), "\r\n", "\r");
+}
+
+} // namespace kx::plugin

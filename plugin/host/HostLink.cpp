@@ -1,0 +1,128 @@
+#include "plugin/host/HostLink.h"
+
+#include "platform/host/HostString.h"
+#include "plugin/host/Catalogue.h"
+#include "plugin/host/ErrorReporting.h"
+#include "plugin/host/Strings.h"
+
+#include <charconv>
+#include <string>
+
+namespace kx::plugin {
+
+namespace {
+
+HostLink g_host;
+double g_hostVersion = 0; // 0: not asked yet
+
+constexpr double kRequiredVersion = 409;
+constexpr const char* kRequiredVersionText = "4.0.9";
+
+// Reads a decimal number with "." as separator whatever the locale says.
+std::optional<double> ParseVersion(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') {
+        text.remove_suffix(1);
+    }
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+HostLink& Host() {
+    return g_host;
+}
+
+void InitPlugIn(uintptr_t hostWindow, char** title, char** publisher, char** description) {
+    g_host.hostWindow = hostWindow;
+    if (title) {
+        host::SetHostString(title, "KestromVarnel");
+    }
+    if (publisher) {
+        host::SetHostString(publisher, "Orvane Corp. - www.orvane.com");
+    }
+    if (description) {
+        host::SetHostString(description, "v1.4a - " + LoadString(msDescription));
+    }
+}
+
+void RegisterPlugIn(KxAddActionFn addAction, intptr_t reserved, KxGetVariableFn getVariable,
+                    KxSetVariableFn setVariable) {
+    g_host.addAction = addAction;
+    g_host.reserved = reserved;
+    g_host.getVariable = getVariable;
+    g_host.setVariable = setVariable;
+    if (addAction) {
+        RegisterCatalogue(addAction);
+    }
+}
+
+void SetVariable(std::string_view name, std::string_view value) {
+    if (g_host.setVariable) {
+        g_host.setVariable(std::string(name).c_str(), std::string(value).c_str());
+    }
+}
+
+std::string GetVariable(std::string_view name) {
+    return host::GetHostVariable(g_host.getVariable, std::string(name).c_str());
+}
+
+bool RunScript(std::string_view command) {
+    if (!g_host.scriptProcessor) {
+        return false;
+    }
+    g_host.scriptProcessor(std::string(command).c_str());
+    return true;
+}
+
+std::optional<std::string> InterfaceRequest(int32_t code, std::optional<std::string_view> text) {
+    if (!g_host.interfaceAccess) {
+        return std::nullopt;
+    }
+    char* block = nullptr;
+    // Whatever the variable holds afterwards is released, also when the host throws.
+    struct Release {
+        char** v;
+        ~Release() { host::FreeHostString(v); }
+    } release{&block};
+    if (text) {
+        host::SetHostString(&block, *text);
+    }
+    g_host.interfaceAccess(code, &block);
+    if (!block) {
+        return std::nullopt;
+    }
+    return std::string(block);
+}
+
+double HostVersion() {
+    if (g_hostVersion != 0) {
+        return g_hostVersion;
+    }
+    if (!g_host.interfaceAccess) {
+        g_hostVersion = 400;
+    } else {
+        std::optional<std::string> answer = InterfaceRequest(KX_REQUEST_VERSION, std::nullopt);
+        std::optional<double> value = answer ? ParseVersion(*answer) : std::nullopt;
+        // A host that answers with no number is treated like one that gives no answer.
+        g_hostVersion = (value && *value != 0) ? *value : 408;
+    }
+    return g_hostVersion;
+}
+
+bool RequireHostVersion() {
+    if (HostVersion() >= kRequiredVersion) {
+        return true;
+    }
+    ReportFormattedError(LoadString(msRequiresVersion), {kRequiredVersionText});
+    return false;
+}
+
+} // namespace kx::plugin

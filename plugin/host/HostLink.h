@@ -1,0 +1,58 @@
+// The plug-in's link to its host: the callbacks the host registered, the host
+// window, and the host version. One instance per loaded library.
+#ifndef KX_PLUGIN_HOST_HOSTLINK_H
+#define KX_PLUGIN_HOST_HOSTLINK_H
+
+#include "platform/host/KxAbi.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kx::plugin {
+
+struct HostLink {
+    uintptr_t hostWindow = 0;
+    KxAddActionFn addAction = nullptr;
+    intptr_t reserved = 0; // stored, never read
+    KxGetVariableFn getVariable = nullptr;
+    KxSetVariableFn setVariable = nullptr;
+    KxScriptProcessorFn scriptProcessor = nullptr;
+    KxInterfaceAccessFn interfaceAccess = nullptr;
+    void* streamAccess = nullptr; // stored, never called
+};
+
+// The library's host-link state.
+HostLink& Host();
+
+// The export bodies: store what the host hands over. RegisterPlugIn also
+// announces the whole catalogue through addAction.
+void InitPlugIn(uintptr_t hostWindow, char** title, char** publisher, char** description);
+void RegisterPlugIn(KxAddActionFn addAction, intptr_t reserved, KxGetVariableFn getVariable,
+                    KxSetVariableFn setVariable);
+
+// Writes a host variable; does nothing while no SetVariable callback is known.
+void SetVariable(std::string_view name, std::string_view value);
+
+// Reads a host variable; a NULL answer or a missing callback reads as "".
+std::string GetVariable(std::string_view name);
+
+// Runs one script command synchronously; false when no ScriptProcessor exists.
+bool RunScript(std::string_view command);
+
+// Sends an InterfaceAccess request with the given text (NULL when none) and
+// returns what the variable holds afterwards (nullopt for NULL), releasing the
+// block. nullopt without a call when no InterfaceAccess callback exists.
+std::optional<std::string> InterfaceRequest(int32_t code, std::optional<std::string_view> text);
+
+// The host version times 100 (4.0.9 is 409): 400 without InterfaceAccess, 408
+// when request 6 answers NULL or no number. Asked once per library load.
+double HostVersion();
+
+// True when HostVersion() is at least 409; otherwise reports that the feature
+// needs Kestrom 4.0.9 and returns false.
+bool RequireHostVersion();
+
+} // namespace kx::plugin
+
+#endif

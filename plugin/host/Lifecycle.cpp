@@ -1,0 +1,31 @@
+#include "plugin/host/Lifecycle.h"
+
+#include "platform/host/KxAbi.h"
+#include "plugin/database/DatabaseRegistry.h"
+#include "plugin/host/ErrorReporting.h"
+
+namespace kx::plugin {
+
+void LoadPlugIn() {
+    CreateDatabaseRegistry();
+}
+
+void UnloadPlugIn() {
+    FreeDatabaseRegistry();
+}
+
+void HandleMessage(int32_t code) {
+    switch (code) {
+    case KX_MESSAGE_RESET_ERROR_DISPLAY:
+        ResetErrorDisplay();
+        break;
+    case KX_MESSAGE_CLOSE_ALL:
+        // Pictures are drawn with Qt, so there is no picture library to shut down.
+        Databases().CloseAll();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace kx::plugin
