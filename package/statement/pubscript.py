@@ -47,15 +47,16 @@ class ScriptError(ValueError):
 
 
 def check_line_text(text, what):
-    """Raises ScriptError unless text can stand inside one line of a value."""
-    for bad, name in (("\r", "a carriage return"), ("\n", "a line feed"),
-                      (LINE_JOIN, "the line separator byte 0xB6")):
-        if bad in text:
-            raise ScriptError(f"{what} contains {name}: {text!r}")
-    try:
-        text.encode("cp1252")
-    except UnicodeEncodeError as e:
-        raise ScriptError(f"{what} has a character outside Windows-1252: {text!r}") from e
+    """Raises ScriptError unless text can stand inside one line of a value.
+
+    Only printable ASCII is allowed: 0xB6 must stay the one byte above 0x7F,
+    and other text is written in RTF escapes where it is needed.
+    """
+    for ch in text:
+        if ch in "\r\n":
+            raise ScriptError(f"{what} contains a line break: {text!r}")
+        if not " " <= ch <= "~":
+            raise ScriptError(f"{what} contains {ch!r}, which is not printable ASCII: {text!r}")
 
 
 def value_text(value, what):

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Writes the statement application's publication script RUNTIME.PUB.
+
+Usage: make_runtime_pub.py --project-dir FOLDER --db-password TEXT --output FILE
+
+FOLDER is the authoring folder whose paths name the package's images and
+report files; the packer must name the items with the same folder. The
+output is replaced only when the whole script was built.
+"""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from pubscript import ScriptError  # noqa: E402
+from statement_pages import build_script  # noqa: E402
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Write the publication script RUNTIME.PUB.")
+    parser.add_argument("--project-dir", required=True,
+                        help="absolute authoring folder that names the package items")
+    parser.add_argument("--db-password", required=True,
+                        help="database password passed by the startup action")
+    parser.add_argument("--output", required=True, help="file to write")
+    args = parser.parse_args(argv)
+    try:
+        data = build_script(args.project_dir, args.db_password)
+    except ScriptError as e:
+        print(f"make_runtime_pub: {e}", file=sys.stderr)
+        return 1
+    temp = args.output + ".tmp"
+    try:
+        with open(temp, "wb") as f:
+            f.write(data)
+        os.replace(temp, args.output)
+    except OSError as e:
+        print(f"make_runtime_pub: cannot write {args.output}: {e.strerror}", file=sys.stderr)
+        try:
+            os.remove(temp)
+        except OSError:
+            pass
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
