@@ -408,7 +408,7 @@ def number_tabs(page, objects):
 
 def welcome_page(project):
     return [
-        picture("Picture1", 122, 198, 750, 80, project.image("LOGO.png"), resample=True),
+        picture("Picture1", 122, 198, 750, 80, project.image("LOGO.png")),
         footer("Text1"),
         text("TextWelcomeDate", 0, 21, 1000, 48, "[DateLong]", 24, WHITE, centred=True),
         text("TextSoftwareVersion", 155, 267, 688, 40, "Software Version: [PubVersion]", 14,
@@ -471,19 +471,24 @@ def transaction_page(project, first_line, row_y, description_label_x, step, titl
 
 
 def print_page(project):
-    def report(caption, x, w, file):
+    def report(caption, x, w, file, tab):
         action = (f'vrnPreviewReport "{DB}" "{project.item(file)}" '
                   '"DisplayMode=100%;InitialPage=1"')
         return button("PB" + file.split(".")[0], x, 440, w, 40, caption, action, size=11,
-                      color=BLACK, fill=SILVER)
+                      color=BLACK, fill=SILVER, tab=tab)
 
-    return (furniture(project, "orangecheckmark.png", "Print / Preview Bank  Statement ", 504,
-                      (608, 152), CONTINUED, previous_x=783)
-            + [picture("PicturePrinter", 376, 132, 300, 300, project.image("printer2.png")),
-               report("Print Bank Statement Cover Page", 79, 288, "PenwickDEMO.dbr"),
-               report("Print Bank Activity Page", 399, 240, "StatementDetailsDEMO.dbr"),
-               report("Print Cntnd. Bank Activity Page ", 671, 264,
-                      "StatementDetailsCntndDEMO.dbr")])
+    objects = (furniture(project, "orangecheckmark.png", "Print / Preview Bank  Statement ", 504,
+                         (608, 152), CONTINUED, previous_x=783)
+               + [picture("PicturePrinter", 376, 132, 300, 300, project.image("printer2.png")),
+                  report("Print Bank Statement Cover Page", 79, 288, "PenwickDEMO.dbr", 0),
+                  report("Print Bank Activity Page", 399, 240, "StatementDetailsDEMO.dbr", 1),
+                  report("Print Cntnd. Bank Activity Page ", 671, 264,
+                         "StatementDetailsCntndDEMO.dbr", 2)])
+    # The three print buttons come first in the tab order, then the way back.
+    for _, keys in objects:
+        if keys["Name"] == "PBPrevScreen":
+            keys["TabOrder"] = 3
+    return objects
 
 
 def pages(project):
@@ -532,8 +537,6 @@ def write_menus(script):
     for name, caption, items in MENUS:
         script.key("MenuName", name)
         script.key("MenuText", caption)
-        script.key("MenuState", 3)
-        script.key("MenuKey", 0)
         script.marker("MenuBegin")
         for item_name, item_caption, action in items:
             script.key("MenuName", item_name)

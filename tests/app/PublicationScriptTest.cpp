@@ -299,21 +299,21 @@ TEST_F(PublicationScriptTest, MenuTreeHasThreeHeadingsWithTheirItems) {
     ASSERT_EQ(script_->menus.size(), menus.size());
     for (size_t h = 0; h < menus.size(); ++h) {
         const auto& heading = script_->menus[h];
-        EXPECT_EQ(valueOf(heading.keys, "MenuName"), menus[h].name);
-        EXPECT_EQ(valueOf(heading.keys, "MenuText"), menus[h].text);
-        EXPECT_EQ(valueOf(heading.keys, "MenuState"), "3");
-        EXPECT_EQ(valueOf(heading.keys, "MenuKey"), "0");
+        EXPECT_EQ(heading.keys,
+                  (KeyList{{"MenuName", menus[h].name}, {"MenuText", menus[h].text}}));
         ASSERT_EQ(heading.items.size(), menus[h].items.size()) << menus[h].name;
         for (size_t i = 0; i < heading.items.size(); ++i) {
             const auto& item = heading.items[i];
             const auto& [name, text, action] = menus[h].items[i];
             SCOPED_TRACE(name);
-            EXPECT_EQ(valueOf(item.keys, "MenuName"), name);
-            EXPECT_EQ(valueOf(item.keys, "MenuText"), text);
-            EXPECT_EQ(valueOf(item.keys, "MenuState"), "3");
-            EXPECT_EQ(valueOf(item.keys, "MenuKey"), "0");
+            ASSERT_EQ(item.keys.size(), 5u);
+            EXPECT_EQ(item.keys[0], (std::pair<std::string, std::string>{"MenuName", name}));
+            EXPECT_EQ(item.keys[1], (std::pair<std::string, std::string>{"MenuText", text}));
+            EXPECT_EQ(item.keys[2], (std::pair<std::string, std::string>{"MenuState", "3"}));
+            EXPECT_EQ(item.keys[3], (std::pair<std::string, std::string>{"MenuKey", "0"}));
+            EXPECT_EQ(item.keys[4].first, "MenuAction");
             EXPECT_TRUE(item.items.empty());
-            const std::string got = valueOf(item.keys, "MenuAction").value_or("");
+            const std::string got = item.keys[4].second;
             if (!action.empty()) {
                 EXPECT_EQ(got, action);
             } else {
