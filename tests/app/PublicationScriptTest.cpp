@@ -172,6 +172,9 @@ TEST_F(PublicationScriptTest, LinesEndInCrLfAndOnlyValuesHoldTheLineSeparatorByt
         }
     }
     EXPECT_GT(separators, 100u);
+    // The shipped application's script has this many lines: a key or object
+    // lost or added shows here first.
+    EXPECT_EQ(lines->size(), 5705u);
 }
 
 TEST_F(PublicationScriptTest, HeaderKeysAndDialogTextsStandInOrder) {
