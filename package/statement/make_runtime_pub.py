@@ -12,6 +12,8 @@ import argparse
 import os
 import sys
 
+# The generator runs from the source tree; leave no compiled files there.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from pubscript import ScriptError  # noqa: E402

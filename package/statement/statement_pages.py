@@ -103,9 +103,9 @@ BANK_FIELDS = [
      "BankPhoneSpanish", PHONE_MASK, 8),
 ]
 
-LOGO_HELP = ("In order to add your own banks logo to the bank statement, click the change button and "
-             "browse for the file on your PC. The program will load .png, .jpg, and .gif image file "
-             "types. The current temporary logo is 128 x 128 pixels in size.")
+LOGO_HELP = ("In order to add your own banks logo to the bank statement, click the change button "
+             "and browse for the file on your PC. The program will load .png, .jpg, and .gif image "
+             "file types. The current temporary logo is 128 x 128 pixels in size.")
 
 DISCLAIMER = (" This program is intended for entertainment purposes only. This software program "
               "should not be used in fraudently activities in order to defraud financial "
