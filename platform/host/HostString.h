@@ -50,8 +50,13 @@ inline std::string GetHostVariable(KxGetVariableFn getVariable, const char* name
         return {};
     }
     char* result = nullptr;
+    // The block is released also when the callback throws after storing it.
+    struct Release {
+        char** v;
+        ~Release() { FreeHostString(v); }
+    } release{&result};
     getVariable(name, &result);
-    return TakeHostString(&result);
+    return result ? std::string(result) : std::string();
 }
 
 } // namespace kx::host

@@ -3,6 +3,7 @@
 #include "platform/host/HostString.h"
 #include "plugin/host/Catalogue.h"
 #include "plugin/host/ErrorReporting.h"
+#include "plugin/host/Numbers.h"
 #include "plugin/host/Strings.h"
 
 #include <charconv>
@@ -100,6 +101,11 @@ std::optional<std::string> InterfaceRequest(int32_t code, std::optional<std::str
         return std::nullopt;
     }
     return std::string(block);
+}
+
+int64_t PageObjectWindow(std::string_view name) {
+    std::optional<std::string> answer = InterfaceRequest(KX_REQUEST_OBJECT_WINDOW, name);
+    return answer ? ParseHandle(*answer) : 0;
 }
 
 double HostVersion() {

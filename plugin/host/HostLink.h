@@ -45,6 +45,10 @@ bool RunScript(std::string_view command);
 // block. nullopt without a call when no InterfaceAccess callback exists.
 std::optional<std::string> InterfaceRequest(int32_t code, std::optional<std::string_view> text);
 
+// The native window id of the page object named name (request 7); 0 when the
+// host knows no such object or has no InterfaceAccess.
+int64_t PageObjectWindow(std::string_view name);
+
 // The host version times 100 (4.0.9 is 409): 400 without InterfaceAccess, 408
 // when request 6 answers NULL or no number. Asked once per library load.
 double HostVersion();

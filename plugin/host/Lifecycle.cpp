@@ -3,6 +3,7 @@
 #include "platform/host/KxAbi.h"
 #include "plugin/database/DatabaseRegistry.h"
 #include "plugin/host/ErrorReporting.h"
+#include "plugin/host/Strings.h"
 
 namespace kx::plugin {
 

@@ -6,7 +6,7 @@
 
 namespace kx::plugin {
 
-// At load: the database registry is created empty.
+// At load: the database registry is created empty and the strings are read.
 void LoadPlugIn();
 
 // At unload: the databases still open are closed and freed, then the registry.

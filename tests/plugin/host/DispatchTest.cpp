@@ -32,9 +32,17 @@ void TestGetVariable(const char* name, char** result) {
     *result = it == g_variables.end() ? nullptr : strdup(it->second.c_str());
 }
 
+std::map<std::string, std::string> g_objectWindows;
+std::vector<std::string> g_objectsAskedFor;
+
 void TestInterfaceAccess(int32_t code, char** text) {
     if (code == KX_REQUEST_VERSION) {
         *text = strdup("408");
+    } else if (code == KX_REQUEST_OBJECT_WINDOW) {
+        g_objectsAskedFor.push_back(*text ? *text : "(null)");
+        auto it = g_objectWindows.find(*text ? *text : "");
+        std::free(*text);
+        *text = it == g_objectWindows.end() ? nullptr : strdup(it->second.c_str());
     }
 }
 
@@ -172,6 +180,17 @@ TEST_F(DispatchTest, RequireHostVersionRefusesBelow409) {
     EXPECT_EQ(HostVersion(), 408);
     EXPECT_FALSE(RequireHostVersion());
     EXPECT_EQ(Error(), "This feature requires Kestrom 4.0.9 or higher.");
+}
+
+TEST_F(DispatchTest, PageObjectWindowAsksTheHostByName) {
+    g_objectWindows = {{"GridRect", "12345"}, {"Missing", "0"}, {"Odd", "12a"}};
+    g_objectsAskedFor.clear();
+    EXPECT_EQ(PageObjectWindow("GridRect"), 12345);
+    EXPECT_EQ(PageObjectWindow("Missing"), 0);
+    EXPECT_EQ(PageObjectWindow("Odd"), 0);
+    EXPECT_EQ(PageObjectWindow("Unknown"), 0);
+    EXPECT_EQ(g_objectsAskedFor,
+              (std::vector<std::string>{"GridRect", "Missing", "Odd", "Unknown"}));
 }
 
 TEST_F(DispatchTest, ExceptionsAreReportedWithTheirMessage) {
