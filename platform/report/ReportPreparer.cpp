@@ -459,7 +459,13 @@ struct ReportPreparer::Impl {
         const double oldTop = y;
         LaidBand laid = layoutBand(b, y);
         if (y + laid.height > footerTop + kEpsilon && y > contentTop + kEpsilon) {
+            // The page being finished ends with the previous row.
+            const qint64 keep = lineNo;
+            if (row) {
+                --lineNo;
+            }
             finishPage();
+            lineNo = keep;
             if (cancelled) {
                 return;
             }
