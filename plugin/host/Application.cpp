@@ -1,9 +1,13 @@
 #include "plugin/host/Application.h"
 
+#include "plugin/host/HostLink.h"
+
 #include <QApplication>
 #include <QByteArray>
+#include <QCursor>
 #include <QMessageBox>
 #include <QString>
+#include <QWidget>
 
 #include <cstdio>
 #include <string>
@@ -74,6 +78,37 @@ void ShowWarningBox(std::string_view text, std::string_view caption) {
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
+}
+
+WaitCursor::WaitCursor() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || EnsureApplication()) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        active_ = true;
+    }
+}
+
+WaitCursor::~WaitCursor() {
+    if (active_) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+HostWindowUpdateLock::HostWindowUpdateLock() {
+    const uintptr_t id = Host().hostWindow;
+    if (id == 0 || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    window_ = QWidget::find(static_cast<WId>(id));
+    if (window_) {
+        wasEnabled_ = window_->updatesEnabled();
+        window_->setUpdatesEnabled(false);
+    }
+}
+
+HostWindowUpdateLock::~HostWindowUpdateLock() {
+    if (window_ && wasEnabled_) {
+        window_->setUpdatesEnabled(true);
+    }
 }
 
 } // namespace kx::plugin

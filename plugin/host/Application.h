@@ -5,6 +5,7 @@
 #include <string_view>
 
 class QApplication;
+class QWidget;
 
 namespace kx::plugin {
 
@@ -22,6 +23,34 @@ bool CanShowDialogs();
 // on standard error, and a modal dialog owned by the active window when
 // CanShowDialogs(); returns when the dialog is closed.
 void ShowWarningBox(std::string_view text, std::string_view caption);
+
+// Shows the wait cursor while it lives; the previous cursor comes back also
+// when an exception passes. Nothing happens without a GUI application.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool active_ = false;
+};
+
+// Switches off the drawing of the host window (kxInitPlugIn's window) while it
+// lives, for rebuilding table windows without flicker. A window of another
+// process, or none, is left alone.
+class HostWindowUpdateLock {
+public:
+    HostWindowUpdateLock();
+    ~HostWindowUpdateLock();
+    HostWindowUpdateLock(const HostWindowUpdateLock&) = delete;
+    HostWindowUpdateLock& operator=(const HostWindowUpdateLock&) = delete;
+
+private:
+    QWidget* window_ = nullptr;
+    bool wasEnabled_ = false;
+};
 
 } // namespace kx::plugin
 
