@@ -8,7 +8,7 @@
 // the kind number 1, 3, 13, 16) and the file that holds it (relative to the
 // manifest's folder). Blank lines and lines starting with "#" are skipped.
 // The host record file holds the whole record (16-bit length and its bytes).
-#include "package/PackageWriter.h"
+#include "package/PackageFile.h"
 
 #include <cstdio>
 #include <fstream>
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         }
         if (opt.count("host-record"))
             writer.setHostRecord(readFile(opt["host-record"]));
-        writer.writeLauncherWithPackage(opt["launcher"], opt["output"]);
+        kx::package::writePackagedLauncher(writer, opt["launcher"], opt["output"]);
     } catch (const PackageError& e) {
         std::cerr << "kxpack: " << e.what() << "\n";
         return 1;

@@ -4,13 +4,7 @@
 
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kx::package {
 
@@ -54,22 +48,6 @@ Bytes deflateMax(const Bytes& in) {
 std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
            p[3];
-}
-
-Bytes readFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        fail("cannot open " + path + ": " + std::strerror(errno));
-    Bytes data;
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.insert(data.end(), buf, buf + n);
-    const bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad)
-        fail("cannot read " + path);
-    return data;
 }
 
 } // namespace
@@ -220,46 +198,13 @@ Bytes PackageWriter::build() const {
     return package;
 }
 
-void PackageWriter::writeLauncherWithPackage(const std::string& launcherPath,
-                                             const std::string& outputPath) const {
-    Bytes launcher = readFile(launcherPath);
-    const std::uint64_t imageEnd = elfImageEnd(launcher.data(), launcher.size());
-    if (imageEnd != launcher.size())
-        fail(launcherPath + " already has data after its program image");
+Bytes PackageWriter::appendTo(const Bytes& launcher) const {
+    if (elfImageEnd(launcher.data(), launcher.size()) != launcher.size())
+        fail("the launcher already has data after its program image");
+    Bytes file = launcher;
     const Bytes package = build();
-    launcher.insert(launcher.end(), package.begin(), package.end());
-
-    // Written beside the final name, flushed, then renamed over it: an old
-    // output stays whole until the new one is complete.
-    std::string temp = outputPath + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        fail("cannot create " + temp + ": " + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < launcher.size()) {
-        const ssize_t n = ::write(fd, launcher.data() + done, launcher.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            fail("cannot write " + outputPath + ": " + why);
-        }
-        done += std::size_t(n);
-    }
-    const bool synced = ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
-    const int syncErrno = errno;
-    if (::close(fd) != 0 || !synced) {
-        const std::string why = std::strerror(synced ? errno : syncErrno);
-        ::unlink(temp.c_str());
-        fail("cannot write " + outputPath + ": " + why);
-    }
-    if (std::rename(temp.c_str(), outputPath.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
-        fail("cannot replace " + outputPath + ": " + why);
-    }
+    file.insert(file.end(), package.begin(), package.end());
+    return file;
 }
 
 } // namespace kx::package

@@ -5,12 +5,11 @@
 //   w.addItem("images/splash.png", ItemKind::Image, pngBytes);
 //   w.addItem(pluginName, ItemKind::PlugIn, libraryBytes);
 //   w.setHostRecord(record51);
-//   w.writeLauncherWithPackage("bin/PenwickDemoLauncher", "bin/PenwickDemo");
+//   Bytes file = w.appendTo(launcherBytes); // or writePackagedLauncher()
 //
 // Items are written in the order added; kinds 13 and 16 are compressed with
 // zlib at maximum compression; the host record follows the first plug-in item.
-// Every failure throws PackageError; the output file is replaced only once it
-// has been written completely.
+// Every failure throws PackageError. package/PackageFile.h writes the result.
 #pragma once
 
 #include "package/PackageError.h"
@@ -48,11 +47,9 @@ public:
     // image). Throws PackageError.
     Bytes build() const;
 
-    // Writes the launcher file followed by the package to outputPath; the
-    // launcher must be an ELF file with nothing after its image. The output
-    // is written beside its final name and renamed into place, executable.
-    void writeLauncherWithPackage(const std::string& launcherPath,
-                                  const std::string& outputPath) const;
+    // The launcher's bytes followed by the package. Refuses a launcher that
+    // is not an ELF file or already has bytes after its image.
+    Bytes appendTo(const Bytes& launcher) const;
 
 private:
     struct Entry {

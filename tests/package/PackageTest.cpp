@@ -1,7 +1,10 @@
 // The package writer and reader together, the packer program, and the
 // reader's refusal of damaged and hostile packages.
+#include "package/PackageFile.h"
 #include "package/PackageReader.h"
 #include "package/PackageWriter.h"
+#include "platform/data/DataError.h"
+#include "platform/data/FileSeam.h"
 #include "tests/package/PackageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +108,7 @@ protected:
 TEST_F(PackageFileTest, RoundTripKeepsEveryItemAndTheLayout) {
     const auto contents = sampleContents();
     const fs::path out = dir / "PenwickDemo";
-    sampleWriter(contents).writeLauncherWithPackage(launcher, out);
+    writePackagedLauncher(sampleWriter(contents), launcher, out);
     const Bytes file = fileBytes(out);
     const Bytes elf = makeTinyElf();
     ASSERT_TRUE(std::equal(elf.begin(), elf.end(), file.begin())); // launcher unchanged
@@ -221,6 +224,61 @@ TEST_F(PackageFileTest, PackerProgramBuildsFromAManifest) {
                               (dir / "out2").string() + "' 2>/dev/null";
     EXPECT_NE(std::system(again.c_str()), 0);
     EXPECT_FALSE(fs::exists(dir / "out2"));
+}
+
+// A seam that fails at one chosen step.
+class FailingSeam : public kx::data::FileSeam {
+public:
+    explicit FailingSeam(std::string step) : step_(std::move(step)) {}
+    void syncFile(const QString& path) override {
+        failAt("syncFile");
+        FileSeam::syncFile(path);
+    }
+    void rename(const QString& from, const QString& to) override {
+        failAt("rename");
+        FileSeam::rename(from, to);
+    }
+    void syncFolder(const QString& folder) override {
+        failAt("syncFolder");
+        FileSeam::syncFolder(folder);
+    }
+
+private:
+    void failAt(const char* step) {
+        if (step_ == step)
+            throw kx::data::DataError(QStringLiteral("injected failure"));
+    }
+    std::string step_;
+};
+
+TEST_F(PackageFileTest, FailedWriteLeavesTheOldOutputOrTheNewOneWhole) {
+    const auto contents = sampleContents();
+    const fs::path out = dir / "PenwickDemo";
+    writeFile(out, Bytes{'o', 'l', 'd'});
+    const Bytes old = fileBytes(out);
+    struct Case {
+        const char* step;
+        bool replaced; // the rename happened before the failure
+    };
+    for (const Case c :
+         {Case{"syncFile", false}, Case{"rename", false}, Case{"syncFolder", true}}) {
+        SCOPED_TRACE(c.step);
+        FailingSeam seam(c.step);
+        kx::data::FileSeam::set(&seam);
+        EXPECT_THROW(writePackagedLauncher(sampleWriter(contents), launcher, out), PackageError);
+        kx::data::FileSeam::set(nullptr);
+        if (c.replaced) {
+            EXPECT_EQ(PackageReader::open(out).items().size(), contents.size());
+        } else {
+            EXPECT_EQ(fileBytes(out), old);
+        }
+        // Nothing staged is left beside the output.
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            files += entry.path() != out && entry.path() != launcher;
+        EXPECT_EQ(files, 0u);
+        writeFile(out, old);
+    }
 }
 
 TEST(PackageWriterTest, RefusesInputsItCannotWrite) {
