@@ -18,6 +18,7 @@
 #include <malloc.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -238,6 +239,8 @@ void showMessage(const std::string& caption, const char* text) {
         return;
     const pid_t pid = fork();
     if (pid == 0) {
+        const rlimit noCore = {0, 0}; // Qt aborts when the display fails; no core file for that
+        setrlimit(RLIMIT_CORE, &noCore);
         int argc = 1;
         std::string arg0 = caption;
         char* argv[] = {arg0.data(), nullptr};

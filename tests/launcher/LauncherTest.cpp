@@ -85,14 +85,15 @@ protected:
         ini << "[General]\nProgDir=" << value << "\n";
     }
 
-    RunResult run(const std::vector<std::string>& args = {}) {
+    RunResult run(const std::vector<std::string>& args = {},
+                  const std::vector<std::string>& display = {"QT_QPA_PLATFORM=offscreen"}) {
         std::vector<std::string> env = {
             "HOME=" + (root / "home").string(),
             "XDG_CONFIG_HOME=" + (root / "config").string(),
             "PATH=" + path,
-            "QT_QPA_PLATFORM=offscreen",
             "KX_FAKE_PLAYER_LOG=" + logFile.string(),
         };
+        env.insert(env.end(), display.begin(), display.end());
         std::vector<std::string> argStrings = {launcher.string()};
         argStrings.insert(argStrings.end(), args.begin(), args.end());
         std::vector<char*> argv, envp;
@@ -281,6 +282,14 @@ TEST_F(LauncherTest, PlayerThatCannotBeStartedGetsTheExecuteMessage) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.stderrText, kCannotStart);
     EXPECT_FALSE(playerLog(std::chrono::milliseconds(300)).has_value());
+}
+
+TEST_F(LauncherTest, DisplayThatCannotBeOpenedStillEndsWithExitCodeZero) {
+    // The message box is tried on a display that does not exist; Qt gives up,
+    // the launcher has already written its line and still exits with 0.
+    const RunResult r = run({}, {"DISPLAY=:987", "XDG_RUNTIME_DIR=" + (root / "home").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText.substr(0, kNoPlayer.size()), kNoPlayer);
 }
 
 } // namespace
