@@ -185,6 +185,25 @@ TEST_F(PackageFileTest, RoundTripKeepsEveryItemAndTheLayout) {
     EXPECT_THROW(pkg.read("missing.png"), PackageError);
 }
 
+TEST_F(PackageFileTest, RealLauncherFindsItsPackageAndStillRuns) {
+    const auto contents = sampleContents();
+    const fs::path out = dir / "PenwickDemo";
+    writePackagedLauncher(sampleWriter(contents), KX_LAUNCHER, out);
+    const PackageReader pkg = PackageReader::open(out);
+    EXPECT_EQ(pkg.packageStart(), fs::file_size(KX_LAUNCHER));
+    EXPECT_EQ(pkg.read("RUNTIME.PUB"), contents.back().bytes);
+    // The program loader ignores the appended bytes: with no player anywhere
+    // the packaged launcher runs, says so and ends with 0.
+    const std::string cmd = "cd '" + dir.string() + "' && env -i PATH=/nonexistent HOME='" +
+                            dir.string() + "' QT_QPA_PLATFORM=offscreen '" + out.string() +
+                            "' 2>'" + (dir / "err.txt").string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream err(dir / "err.txt");
+    std::string line;
+    std::getline(err, line);
+    EXPECT_EQ(line, "PenwickDemo: This application requires KXPlay5.exe");
+}
+
 TEST_F(PackageFileTest, PackerProgramBuildsFromAManifest) {
     const auto contents = sampleContents();
     std::ofstream manifest(dir / "items.txt");
