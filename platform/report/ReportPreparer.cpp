@@ -99,7 +99,7 @@ void shiftItems(QList<PreparedItem>* items, double dy) {
 } // namespace
 
 struct ReportPreparer::Impl {
-    const Report& report;
+    const Report report; // a copy: compiled texts point into it
     DataSetLookup dataSets;
     ValueLookup values;
     ProgressCallback progress;

@@ -27,6 +27,7 @@ inline constexpr double kTextPadY = 1.0;
 
 class ReportPreparer {
 public:
+    // Keeps its own copy of the report; data sets must outlive prepare().
     ReportPreparer(const Report& report, DataSetLookup dataSets, ValueLookup values);
     ~ReportPreparer();
 
