@@ -245,6 +245,10 @@ struct MeasurementCase {
     double inches;
 };
 
+void PrintTo(const MeasurementCase& c, std::ostream* os) {
+    *os << c.text << (c.commaLocale ? " (comma)" : " (point)");
+}
+
 class Measurement : public ::testing::TestWithParam<MeasurementCase> {
 protected:
     void TearDown() override { QLocale::setDefault(QLocale::c()); }

@@ -218,6 +218,10 @@ struct VersionCase {
     int versionRequests;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class HostVersion : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(HostVersion, DecidesHowMessagesAreShownAndIsAskedOnce) {
@@ -322,6 +326,10 @@ struct CounterCase {
     bool shown;
 };
 
+void PrintTo(const CounterCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class ErrorDisplayCounter : public ::testing::TestWithParam<CounterCase> {};
 
 TEST_P(ErrorDisplayCounter, NestsShowErrorsCalls) {
@@ -366,6 +374,10 @@ struct HandlerCase {
     std::optional<std::vector<std::string>> subroutines;
     bool defined;
 };
+
+void PrintTo(const HandlerCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class ErrorHandler : public ::testing::TestWithParam<HandlerCase> {};
 
