@@ -55,4 +55,7 @@ inline constexpr std::uint8_t kImageFlag = 1;
 // table or item from making the reader allocate without bound.
 inline constexpr std::uint32_t kMaxUnpackedSize = 512u * 1024 * 1024;
 
+// The file table, compressed or not, is never larger than this.
+inline constexpr std::uint32_t kMaxTableSize = 64u * 1024 * 1024;
+
 } // namespace kx::package

@@ -5,11 +5,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 
 namespace kx::package {
 
@@ -211,6 +213,11 @@ struct FileSource final : PackageReader::Source {
     std::mutex mutex;
 
     explicit FileSource(const std::string& p) : path(p) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0)
+            fail("cannot open " + p + ": " + std::strerror(errno));
+        if (!S_ISREG(st.st_mode))
+            fail("cannot read " + p + ": not a regular file");
         file = std::fopen(p.c_str(), "rb");
         if (!file)
             fail("cannot open " + p + ": " + std::strerror(errno));
@@ -400,6 +407,9 @@ std::shared_ptr<const PackageReader::Table> readTable(PackageReader::Source& sou
     const std::size_t compressedSize = std::size_t(size - kTrailerSize - compressedPos);
     if (compressedSize == 0)
         fail("the package is damaged: the file table is missing");
+    if (compressedSize > kMaxTableSize || table->tableLength > kMaxTableSize)
+        fail("the package is damaged: the file table is larger than " +
+             std::to_string(kMaxTableSize) + " bytes");
     Bytes compressed(compressedSize);
     read(compressedPos, compressedSize, compressed.data());
     const Bytes plain =

@@ -432,7 +432,9 @@ TEST(PackageReaderTest, RefusesDamagedAndHostilePackages) {
         {"table length too small", patched([=](Bytes& x) { x[lengthPos] -= 1; }),
          "more than its recorded size"},
         {"table length beyond any compression ratio",
-         patched([=](Bytes& x) { x[lengthPos + 3] = 0x10; }), "impossible"},
+         patched([=](Bytes& x) { x[lengthPos + 2] = 0x10; }), "impossible"},
+        {"table length over the table limit", patched([=](Bytes& x) { x[lengthPos + 3] = 0x08; }),
+         "larger than"},
         {"compressed table damaged", patched([=](Bytes& x) { x[lengthPos + 8] ^= 0x55; }),
          "the file table"},
         {"table that stops inside a record",
@@ -505,9 +507,9 @@ TEST(PackageReaderTest, RefusesDamagedAndHostilePackages) {
     }
 }
 
-TEST(PackageReaderTest, RefusesALargeBombWithoutInflatingIt) {
-    // 64 MiB of zeros recorded as 64 KiB: refused once one byte too many appears.
-    const Bytes bomb = zcompress(Bytes(64u << 20, 0));
+TEST(PackageReaderTest, RefusesALargeBombPastItsRecordedSize) {
+    // 16 MiB of zeros recorded as 64 KiB: refused once one byte too many appears.
+    const Bytes bomb = zcompress(Bytes(16u << 20, 0));
     const std::vector<RawItem> items = {
         {"r.dbr", 13, 65536, kOffsetBase, std::uint32_t(bomb.size())}};
     const PackageReader pkg = PackageReader::fromBytes(frame(bomb, encodeTable("", 3, items)), 0);
@@ -538,6 +540,7 @@ TEST(PackageReaderTest, RefusesFilesWithoutAPackage) {
         expectRefused(c.bytes, std::nullopt, c.message);
     }
     EXPECT_THROW(PackageReader::open("/nonexistent/PenwickDemo"), PackageError);
+    EXPECT_THROW(PackageReader::open("/tmp"), PackageError);
 }
 
 } // namespace
