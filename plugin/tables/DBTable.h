@@ -1,0 +1,191 @@
+// TADOTableForm, the table object: one open table (or statement result) of a
+// database object, its data set, the borderless table window with grid and
+// navigator, and the host variables that mirror its current record.
+//
+//   TADOTableForm* t = TADOTableForm::OpenTableObject(db, "Clients", "", true, false);
+//   t->LoadStatementResult("SELECT * FROM Clients WHERE City='Oslo'");
+//   t->CommitEdits(false);  // before anything that reads or requeries the data
+#ifndef KX_PLUGIN_TABLES_DBTABLE_H
+#define KX_PLUGIN_TABLES_DBTABLE_H
+
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DataSource.h"
+
+#include <QString>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+namespace kx::plugin {
+
+class TADOForm;
+class TableWindow;
+class TKesDBGrid;
+
+// One temporary file that stands for a blob field's value in its variable.
+struct TBlobRec {
+    QString fieldName;
+    QString fileName; // empty while no file stands for the value
+};
+
+class TADOTableForm {
+public:
+    // Finds table `name` of db (any letter case) or creates, opens and
+    // registers a new table object. An existing object only takes a non-empty
+    // changeSub. openData opens the table's rows; resultOnly marks an object
+    // whose name is no table or view (its data come from
+    // LoadStatementResult). Reports "The table %s could not be opened." and
+    // returns nullptr on failure.
+    static TADOTableForm* OpenTableObject(TADOForm& db, const std::string& name,
+                                          const std::string& changeSub, bool openData,
+                                          bool resultOnly);
+
+    ~TADOTableForm();
+    TADOTableForm(const TADOTableForm&) = delete;
+    TADOTableForm& operator=(const TADOTableForm&) = delete;
+
+    // --- identity
+    const std::string& TableName() const { return tableName_; }
+    const std::string& DatabaseID() const { return databaseId_; }
+    TADOForm& Owner() const { return *owner_; }
+    // "Table" followed by the owner's running count.
+    const QString& ComponentName() const { return componentName_; }
+    int ProviderKind() const { return providerKind_; }
+    bool ResultOnly() const { return resultOnly_; }
+
+    // --- components
+    kx::dataset::DataSet& ADODataSet() { return *dataSet_; }
+    kx::dataset::DataSource& DataSource() { return *dataSource_; }
+    TKesDBGrid& DBGrid() const;
+    TableWindow& Window() const { return *window_; }
+
+    // --- settings
+    const std::string& ChangeSubroutine() const { return changeSub_; }
+    void SetChangeSubroutine(const std::string& name) { changeSub_ = name; }
+    const std::string& DoubleClickSubroutine() const { return dblClickSub_; }
+    void SetDoubleClickSubroutine(const std::string& name) { dblClickSub_ = name; }
+    const std::string& RightClickSubroutine() const { return rightClickSub_; }
+    void SetRightClickSubroutine(const std::string& name) { rightClickSub_ = name; }
+    bool AutoEdit() const { return autoEdit_; }
+    void SetAutoEdit(bool on) { autoEdit_ = on; }
+    bool GetDefaultValues() const { return getDefaultValues_; }
+    void SetGetDefaultValues(bool on) { getDefaultValues_ = on; }
+    // Default texts set per field ("" = none; exactly "\"\"" = leave empty).
+    void SetFieldDefault(const QString& field, const QString& value);
+    QString FieldDefault(const QString& field) const;
+
+    // --- loading and closing
+    // Runs statement sql and shows its rows. A statement without rows is no
+    // error; other errors are reported and keep the previous rows.
+    void LoadStatementResult(const std::string& sql);
+    // Field variables cleared, then all rows of the table shown again.
+    void ReloadTable();
+    // Writes back (AutoEdit), hides the window, empties the status and field
+    // variables and deletes the temporary blob files. The owner frees the object.
+    void CloseTableObject();
+
+    // --- the mirror of the current record
+    // Settles the current record: posts a pending edit or writes the changed
+    // field variables back. explicitCommit is vrnSaveEdits; otherwise nothing
+    // happens while AutoEdit is off.
+    void CommitEdits(bool explicitCommit);
+    // Copies changed field variables into the record and posts it.
+    void WriteBackVariables(bool explicitCommit);
+    void ExportField(kx::dataset::Field& field);
+    void ExportRecord();
+    void ClearFieldVariables();
+    void ExportGeneratedFields();
+    // Returns silently to bookmark b (when set), then clears it.
+    void ReturnToBookmark(kx::dataset::Bookmark& b);
+    // The variable name of a field or status suffix: "<db>.<table>.<suffix>".
+    std::string VariableName(const QString& suffix) const;
+
+    // --- status and events
+    void UpdateRecordStatus();
+    void ClearStatusVariables();
+    void RunChangeSubroutine();
+    // The after-scroll handling, also run directly by other operations.
+    void AfterScroll();
+    // Grid events (the grid and tests call these).
+    void GridDoubleClick();
+    void GridRightClick();
+    void GridTitleClick();
+
+    // --- the window in a host page
+    void ShowInPageObject(const std::string& pageObject);
+    void HideFromPageObject();
+    const std::string& PageObjectName() const { return pageObject_; }
+    void AttachEditControls();
+    void DetachEditControls();
+
+    // --- reports
+    // While set, the mirror and the status variables are left alone.
+    bool InReport() const { return inReport_; }
+    void SetInReport(bool on) { inReport_ = on; }
+    kx::dataset::Bookmark& ReportBookmark() { return reportBookmark_; }
+    // Grid and navigator off and on their data source.
+    void DetachViews();
+    void ReattachViews();
+
+    // --- navigation and editing actions
+    void Next();
+    void Prior();
+    void First();
+    void Last();
+    void GotoRecord(int32_t number);
+    void AddRecord();
+    void DeleteRecord();
+    void DeleteAll();
+    void EmptyTable();
+    void CancelEdits();
+    void Refresh();
+
+    // The temporary files now standing for blob values.
+    const std::list<TBlobRec>& BlobFiles() const { return blobFiles_; }
+
+private:
+    TADOTableForm(TADOForm& owner, const std::string& name);
+
+    void DataSourceDataChange(kx::dataset::Field* field);
+    void DataSourceStateChange();
+    void DataSetAfterOpen();
+    void DataSetBeforeScroll();
+    void DataSetNewRecord();
+    void DataSetPostError(const kx::dataset::DatabaseError& error, kx::dataset::DataAction& action);
+    void EndScrollMessage(intptr_t wParam);
+    void BuildBlobList();
+    void ClearBlobList();
+    TBlobRec* BlobEntry(const QString& fieldName);
+    void RequeryAsShowAll();
+    // Disables controls; enables them again without re-exporting.
+    void EnableControlsQuietly();
+    friend class TableWindow;
+
+    TADOForm* owner_;
+    std::string tableName_;
+    std::string databaseId_;
+    QString componentName_;
+    int providerKind_ = 0;
+    std::string changeSub_, dblClickSub_, rightClickSub_;
+    std::string pageObject_;
+    bool autoEdit_ = true;
+    bool getDefaultValues_ = true;
+    bool resultOnly_ = false;
+    bool inReport_ = false;
+    bool blobListBuilt_ = false;
+    bool dataChangeOn_ = true;
+    bool dblClickRunning_ = false;
+    bool rightClickRunning_ = false;
+    kx::dataset::Bookmark reportBookmark_;
+    std::list<TBlobRec> blobFiles_;
+    std::list<std::pair<QString, QString>> fieldDefaults_;
+
+    std::unique_ptr<kx::dataset::DataSet> dataSet_;
+    std::unique_ptr<kx::dataset::DataSource> dataSource_;
+    TableWindow* window_ = nullptr; // owned; deleted with the object
+};
+
+} // namespace kx::plugin
+
+#endif
