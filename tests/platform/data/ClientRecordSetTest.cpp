@@ -1,6 +1,8 @@
 #include "platform/data/ClientRecordSet.h"
 #include "platform/data/DataError.h"
 
+#include "tests/platform/data/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace kx::data;

@@ -1,6 +1,8 @@
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
 
+#include "tests/platform/data/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using kx::data::ConnectionString;

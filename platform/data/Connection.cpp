@@ -1,0 +1,75 @@
+#include "platform/data/Connection.h"
+
+#include "platform/data/ConnectionString.h"
+#include "platform/data/DataError.h"
+
+namespace kx::data {
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+void Connection::open(const QString& connectionString) {
+    close();
+    session_ = openSession(ConnectionString::parse(connectionString));
+    connectionString_ = connectionString;
+}
+
+void Connection::close() {
+    session_.reset();
+}
+
+bool Connection::isOpen() const {
+    return session_ != nullptr;
+}
+
+static Session& require(const std::shared_ptr<Session>& s) {
+    if (!s)
+        throw DataError(QStringLiteral("Operation is not allowed when the object is closed."));
+    return *s;
+}
+
+QString Connection::provider() const {
+    return session_ ? session_->providerName() : QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+}
+
+QString Connection::connectionString() const {
+    return connectionString_;
+}
+
+Capabilities Connection::capabilities() const {
+    return require(session_).capabilities();
+}
+
+std::int64_t Connection::execute(const QString& sql) {
+    QList<Parameter> none;
+    std::int64_t affected = -1;
+    require(session_).run(CommandType::Text, sql, none, false, CursorLocation::Client, &affected);
+    return affected;
+}
+
+std::unique_ptr<RecordSet> Connection::openRecordSet(const QString& sql, CursorLocation cursor) {
+    QList<Parameter> none;
+    return require(session_).run(CommandType::Text, sql, none, true, cursor, nullptr);
+}
+
+std::unique_ptr<RecordSet> Connection::openTable(const QString& table, CursorLocation cursor) {
+    QList<Parameter> none;
+    return require(session_).run(CommandType::Table, table, none, true, cursor, nullptr);
+}
+
+std::unique_ptr<RecordSet> Connection::openSchema(SchemaKind kind,
+                                                  const QList<Value>& restrictions) {
+    return require(session_).schema(kind, restrictions);
+}
+
+void Connection::beginTransaction() {
+    require(session_).beginTransaction();
+}
+void Connection::commit() {
+    require(session_).commit();
+}
+void Connection::rollback() {
+    require(session_).rollback();
+}
+
+} // namespace kx::data

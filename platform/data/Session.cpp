@@ -1,0 +1,81 @@
+#include "platform/data/Session.h"
+
+#include "platform/data/ConnectionString.h"
+#include "platform/data/DataError.h"
+#include "platform/data/JetSession.h"
+#include "platform/data/OdbcSession.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace kx::data {
+
+Session::~Session() = default;
+
+namespace {
+
+// A .udl file: an OLE DB init string on the first line that is not a
+// section header or a comment; usually UTF-16 with a byte order mark.
+QString readUdl(const QString& path) {
+    QFile f(path);
+    if (!f.exists())
+        throw DataError(couldNotFindFileMessage(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DataError(
+            QStringLiteral("The file '%1' cannot be read: %2.").arg(path, f.errorString()));
+    QByteArray raw = f.read(1 << 20);
+    QString text;
+    if (raw.startsWith("\xff\xfe") || raw.startsWith("\xfe\xff")) {
+        auto dec = QStringDecoder(raw.startsWith("\xff\xfe") ? QStringDecoder::Utf16LE
+                                                             : QStringDecoder::Utf16BE);
+        text = dec(raw.mid(2));
+    } else {
+        text = QString::fromUtf8(raw.startsWith("\xef\xbb\xbf") ? raw.mid(3) : raw);
+    }
+    for (const QString& line : text.split(u'\n')) {
+        QString l = line.trimmed();
+        if (l.isEmpty() || l.startsWith(u'[') || l.startsWith(u';'))
+            continue;
+        return l;
+    }
+    throw DataError(QStringLiteral("The file '%1' holds no connection string.").arg(path));
+}
+
+} // namespace
+
+std::shared_ptr<Session> openSession(const ConnectionString& given) {
+    ConnectionString cs = given;
+    const QString fileName = cs.value(QStringLiteral("File Name"));
+    if (!fileName.isEmpty()) {
+        cs.remove(QStringLiteral("File Name"));
+        if (fileName.endsWith(QStringLiteral(".dsn"), Qt::CaseInsensitive)) {
+            if (!QFileInfo(fileName).isFile())
+                throw DataError(couldNotFindFileMessage(fileName));
+            cs.set(QStringLiteral("FILEDSN"), fileName);
+        } else {
+            // The file's items first; items given beside File Name win.
+            ConnectionString udl = ConnectionString::parse(readUdl(fileName));
+            if (udl.contains(QStringLiteral("File Name")))
+                throw DataError(QStringLiteral("The file '%1' names another file.").arg(fileName));
+            for (const auto& [k, v] : cs.items())
+                udl.set(k, v);
+            cs = udl;
+        }
+    }
+    const QString provider = cs.value(QStringLiteral("Provider")).trimmed();
+    const bool odbcItems = cs.contains(QStringLiteral("Driver")) ||
+                           cs.contains(QStringLiteral("DSN")) ||
+                           cs.contains(QStringLiteral("FILEDSN"));
+    if (provider.isEmpty())
+        return odbcItems ? openOdbcSession(cs) : std::make_shared<JetSession>(cs);
+    if (provider.startsWith(QStringLiteral("Microsoft.Jet.OLEDB."), Qt::CaseInsensitive) ||
+        provider.startsWith(QStringLiteral("Microsoft.ACE.OLEDB."), Qt::CaseInsensitive))
+        return std::make_shared<JetSession>(cs);
+    if (provider.compare(QStringLiteral("MSDASQL"), Qt::CaseInsensitive) == 0 ||
+        provider.startsWith(QStringLiteral("MSDASQL."), Qt::CaseInsensitive))
+        return openOdbcSession(cs);
+    throw DataError(QString::fromUtf8(messages::providerNotFound));
+}
+
+} // namespace kx::data

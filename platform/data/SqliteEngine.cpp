@@ -1,0 +1,365 @@
+#include "platform/data/SqliteEngine.h"
+
+#include "platform/data/Currency.h"
+#include "platform/data/DataError.h"
+#include "platform/data/JetSql.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace kx::data {
+
+JetType jetTypeOf(const QString& declaredType) {
+    QString d = declaredType.trimmed().toUpper();
+    QString word = d.section(u'(', 0, 0).section(u' ', 0, 0).trimmed();
+    int a = 0, b = 0;
+    if (int open = int(d.indexOf(u'(')); open >= 0) {
+        QString inner = d.mid(open + 1).section(u')', 0, 0);
+        a = inner.section(u',', 0, 0).trimmed().toInt();
+        b = inner.section(u',', 1, 1).trimmed().toInt();
+    }
+    JetType t;
+    auto set = [&](DataType type, const char* name) {
+        t.type = type;
+        t.name = QString::fromLatin1(name);
+    };
+    if (word.isEmpty())
+        return t;
+    if (word == u"INTEGER" || word == u"INT" || word == u"LONG" || word == u"MEDIUMINT")
+        set(DataType::Integer, "Integer");
+    else if (word == u"BIGINT" || word == u"INT8")
+        set(DataType::BigInt, "BigInt");
+    else if (word == u"SMALLINT" || word == u"SHORT" || word == u"INT2")
+        set(DataType::SmallInt, "SmallInt");
+    else if (word == u"TINYINT" || word == u"BYTE")
+        set(DataType::UnsignedTinyInt, "Byte");
+    else if (word == u"DOUBLE" || word == u"FLOAT" || word == u"NUMBER")
+        set(DataType::Double, "Float");
+    else if (word == u"REAL" || word == u"SINGLE")
+        set(DataType::Single, "Single");
+    else if (word == u"CURRENCY" || word == u"MONEY")
+        set(DataType::Currency, "Currency");
+    else if (word == u"BIT" || word == u"BOOLEAN" || word == u"BOOL" || word == u"YESNO" ||
+             word == u"LOGICAL")
+        set(DataType::Boolean, "Boolean");
+    else if (word == u"DATETIME" || word == u"DATE" || word == u"TIME" || word == u"TIMESTAMP")
+        set(DataType::Date, "DateTime");
+    else if (word.contains(u"CHAR") || word == u"STRING") {
+        set(DataType::VarWChar, "String");
+        t.size = a > 0 ? a : 255;
+    } else if (word.contains(u"TEXT") || word.contains(u"CLOB") || word == u"MEMO") {
+        set(DataType::LongVarWChar, "Memo");
+        t.isLong = true;
+    } else if (word == u"BLOB" || word == u"LONGBINARY" || word == u"IMAGE" ||
+               word == u"OLEOBJECT") {
+        set(DataType::LongVarBinary, "Picture");
+        t.isLong = true;
+    } else if (word == u"VARBINARY" || word == u"BINARY") {
+        set(DataType::VarBinary, "Binary");
+        t.size = a > 0 ? a : 255;
+    } else if (word == u"GUID" || word == u"UNIQUEIDENTIFIER") {
+        set(DataType::Guid, "Guid");
+        t.size = 38;
+    } else if (word == u"NUMERIC" || word == u"DECIMAL") {
+        set(DataType::Numeric, "Numeric");
+        t.precision = a > 0 ? a : 18;
+        t.scale = b;
+    } else if (word.contains(u"INT")) // SQLite's affinity rule
+        set(DataType::BigInt, "BigInt");
+    else
+        set(DataType::VarWChar, "String"), t.size = 255;
+    return t;
+}
+
+SqliteDb::SqliteDb(const KxSqliteApi* api, const QString& path, int flags, const QByteArray& key)
+    : api_(api), encrypted_(!key.isEmpty()), path_(path) {
+    int rc = api_->open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = db_ ? QString::fromUtf8(api_->errmsg(db_)) : QStringLiteral("out of memory");
+        if (db_)
+            api_->close_v2(db_);
+        db_ = nullptr;
+        throw DataError(msg, {}, rc);
+    }
+    api_->busy_timeout(db_, 5000);
+    if (!key.isEmpty()) {
+        if (!api_->key) {
+            api_->close_v2(db_);
+            throw DataError(QStringLiteral("Encryption is not available."));
+        }
+        api_->key(db_, key.constData(), int(key.size()));
+    }
+}
+
+SqliteDb::~SqliteDb() {
+    if (db_)
+        api_->close_v2(db_);
+}
+
+void SqliteDb::fail(int rc) const {
+    throw DataError(QString::fromUtf8(api_->errmsg(db_)), {}, rc);
+}
+
+void SqliteDb::exec(const QString& sql) {
+    char* err = nullptr;
+    int rc = api_->exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(api_->errmsg(db_));
+        api_->free(err);
+        throw DataError(msg, {}, rc);
+    }
+}
+
+std::int64_t SqliteDb::changes() const {
+    return api_->changes(db_);
+}
+std::int64_t SqliteDb::lastInsertRowid() const {
+    return api_->last_insert_rowid(db_);
+}
+bool SqliteDb::inTransaction() const {
+    return api_->get_autocommit(db_) == 0;
+}
+
+SqliteStmt::SqliteStmt(std::shared_ptr<SqliteDb> db, const QString& sql) : db_(std::move(db)) {
+    QByteArray utf8 = sql.toUtf8();
+    const char* tail = nullptr;
+    int rc =
+        db_->api()->prepare_v2(db_->handle(), utf8.constData(), int(utf8.size()), &stmt_, &tail);
+    if (rc != SQLITE_OK)
+        db_->fail(rc);
+    if (tail && *tail)
+        tail_ = QString::fromUtf8(tail).trimmed();
+}
+
+SqliteStmt::~SqliteStmt() {
+    if (stmt_)
+        db_->api()->finalize(stmt_);
+}
+
+int SqliteStmt::parameterCount() const {
+    return stmt_ ? db_->api()->bind_parameter_count(stmt_) : 0;
+}
+
+void SqliteStmt::bind(int index, const Value& v) {
+    const KxSqliteApi* a = db_->api();
+    int rc;
+    if (v.isNull()) {
+        rc = a->bind_null(stmt_, index);
+    } else if (v.userType() == qMetaTypeId<Currency>()) {
+        Currency c = v.value<Currency>();
+        rc = c.units() % Currency::scale == 0
+                 ? a->bind_int64(stmt_, index, c.units() / Currency::scale)
+                 : a->bind_double(stmt_, index, c.toDouble());
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            rc = a->bind_int64(stmt_, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            rc = a->bind_int64(stmt_, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = a->bind_double(stmt_, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            QByteArray b = v.toByteArray();
+            rc = a->bind_blob(stmt_, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+        case QMetaType::QTime: {
+            QDateTime dt = v.typeId() == QMetaType::QDateTime ? v.toDateTime()
+                           : v.typeId() == QMetaType::QDate
+                               ? QDateTime(v.toDate(), QTime(0, 0))
+                               : QDateTime(QDate(1899, 12, 30), v.toTime());
+            QByteArray t = jetDateTimeText(dt).toUtf8();
+            rc = a->bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            QByteArray t = v.toString().toUtf8();
+            rc = a->bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        db_->fail(rc);
+}
+
+bool SqliteStmt::step() {
+    int rc = db_->api()->step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    db_->api()->reset(stmt_);
+    db_->fail(rc);
+}
+
+void SqliteStmt::reset() {
+    db_->api()->reset(stmt_);
+}
+
+int SqliteStmt::columnCount() const {
+    return stmt_ ? db_->api()->column_count(stmt_) : 0;
+}
+
+static QString text(const char* s) {
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+QString SqliteStmt::columnName(int i) const {
+    return text(db_->api()->column_name(stmt_, i));
+}
+QString SqliteStmt::declaredType(int i) const {
+    return text(db_->api()->column_decltype(stmt_, i));
+}
+QString SqliteStmt::tableName(int i) const {
+    return text(db_->api()->column_table_name(stmt_, i));
+}
+QString SqliteStmt::originName(int i) const {
+    return text(db_->api()->column_origin_name(stmt_, i));
+}
+int SqliteStmt::storageClass(int i) const {
+    return db_->api()->column_type(stmt_, i);
+}
+
+QDateTime jetDateTimeFromValue(const Value& v) {
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::QDate:
+        return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        // Jet's serial: days since 1899-12-30, the fraction is the time of day.
+        double days = v.toDouble();
+        if (!(days > -700000 && days < 3000000))
+            return {};
+        qint64 ms = qint64(std::llround(days * 86400000.0));
+        return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
+    }
+    default:
+        break;
+    }
+    QString s = v.toString().trimmed();
+    QDateTime dt;
+    if (s.size() >= 19 && s[10] == u' ')
+        dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (dt.isValid()) {
+        if (s.size() > 20 && s[19] == u'.')
+            dt = dt.addMSecs(s.mid(20, 3).leftJustified(3, u'0').toInt());
+        return dt;
+    }
+    if (s.size() == 16 && s[10] == u' ')
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        QDate d = QDate::fromString(s, Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (!dt.isValid()) {
+        QTime t = QTime::fromString(s, Qt::ISODate);
+        if (t.isValid())
+            dt = QDateTime(QDate(1899, 12, 30), t);
+    }
+    return dt;
+}
+
+Value SqliteStmt::value(int i, DataType t) const {
+    const KxSqliteApi* a = db_->api();
+    int sc = a->column_type(stmt_, i);
+    if (sc == SQLITE_NULL)
+        return {};
+    auto asText = [&] {
+        const unsigned char* p = a->column_text(stmt_, i);
+        return QString::fromUtf8(reinterpret_cast<const char*>(p), a->column_bytes(stmt_, i));
+    };
+    auto asInt = [&]() -> Value {
+        long long n = a->column_int64(stmt_, i);
+        if (n >= INT_MIN && n <= INT_MAX)
+            return int(n);
+        return qlonglong(n);
+    };
+    switch (t) {
+    case DataType::Integer:
+    case DataType::SmallInt:
+    case DataType::TinyInt:
+    case DataType::UnsignedTinyInt:
+        if (sc == SQLITE_INTEGER)
+            return asInt();
+        break;
+    case DataType::BigInt:
+        if (sc == SQLITE_INTEGER)
+            return qlonglong(a->column_int64(stmt_, i));
+        break;
+    case DataType::Double:
+    case DataType::Single:
+    case DataType::Numeric:
+    case DataType::Decimal:
+        if (sc == SQLITE_INTEGER || sc == SQLITE_FLOAT)
+            return a->column_double(stmt_, i);
+        break;
+    case DataType::Currency:
+        if (sc == SQLITE_INTEGER) {
+            long long n = a->column_int64(stmt_, i);
+            if (n > -922337203685477LL && n < 922337203685477LL)
+                return QVariant::fromValue(Currency::fromUnits(n * Currency::scale));
+        }
+        if (sc == SQLITE_INTEGER || sc == SQLITE_FLOAT)
+            return QVariant::fromValue(Currency::fromDouble(a->column_double(stmt_, i)));
+        break;
+    case DataType::Boolean:
+        if (sc == SQLITE_INTEGER || sc == SQLITE_FLOAT)
+            return a->column_double(stmt_, i) != 0;
+        break;
+    case DataType::Date: {
+        Value raw = sc == SQLITE_TEXT ? Value(asText()) : Value(a->column_double(stmt_, i));
+        QDateTime dt = jetDateTimeFromValue(raw);
+        if (dt.isValid())
+            return dt;
+        return raw;
+    }
+    case DataType::LongVarBinary:
+    case DataType::VarBinary:
+    case DataType::Binary: {
+        const char* p = static_cast<const char*>(a->column_blob(stmt_, i));
+        return QByteArray(p, a->column_bytes(stmt_, i));
+    }
+    default:
+        if (isTextType(t) || t == DataType::Guid) {
+            if (sc == SQLITE_FLOAT)
+                return QString::number(a->column_double(stmt_, i), 'g', 15);
+            return asText();
+        }
+        break;
+    }
+    switch (sc) {
+    case SQLITE_INTEGER:
+        return asInt();
+    case SQLITE_FLOAT:
+        return a->column_double(stmt_, i);
+    case SQLITE_BLOB: {
+        const char* p = static_cast<const char*>(a->column_blob(stmt_, i));
+        return QByteArray(p, a->column_bytes(stmt_, i));
+    }
+    default:
+        return asText();
+    }
+}
+
+} // namespace kx::data
