@@ -21,7 +21,7 @@ namespace kx::plugin {
 
 class TADOForm;
 class TableWindow;
-class TKesDBGrid;
+class TableGrid;
 
 // One temporary file that stands for a blob field's value in its variable.
 struct TBlobRec {
@@ -51,13 +51,13 @@ public:
     TADOForm& Owner() const { return *owner_; }
     // "Table" followed by the owner's running count.
     const QString& ComponentName() const { return componentName_; }
-    int ProviderKind() const { return providerKind_; }
+    uint8_t ProviderKind() const { return providerKind_; }
     bool ResultOnly() const { return resultOnly_; }
 
     // --- components
     kx::dataset::DataSet& ADODataSet() { return *dataSet_; }
     kx::dataset::DataSource& DataSource() { return *dataSource_; }
-    TKesDBGrid& DBGrid() const;
+    TableGrid& DBGrid() const;
     TableWindow& Window() const { return *window_; }
 
     // --- settings
@@ -124,9 +124,12 @@ public:
     bool InReport() const { return inReport_; }
     void SetInReport(bool on) { inReport_ = on; }
     kx::dataset::Bookmark& ReportBookmark() { return reportBookmark_; }
-    // Grid and navigator off and on their data source.
-    void DetachViews();
-    void ReattachViews();
+    // For a report run: saves the position as the report bookmark when asked,
+    // sets the in-report mark and takes grid and navigator off the data.
+    void DetachViews(bool rememberPosition);
+    // Undoes DetachViews: views back, position restored when asked, field and
+    // status variables written again, mark cleared.
+    void ReattachViews(bool restorePosition);
 
     // --- navigation and editing actions
     void Next();
@@ -166,7 +169,7 @@ private:
     std::string tableName_;
     std::string databaseId_;
     QString componentName_;
-    int providerKind_ = 0;
+    uint8_t providerKind_ = 0;
     std::string changeSub_, dblClickSub_, rightClickSub_;
     std::string pageObject_;
     bool autoEdit_ = true;
@@ -185,6 +188,20 @@ private:
     std::unique_ptr<kx::dataset::DataSource> dataSource_;
     TableWindow* window_ = nullptr; // owned; deleted with the object
 };
+
+// The same operations as free functions, for the database object.
+inline void CloseTableObject(TADOTableForm& t) {
+    t.CloseTableObject();
+}
+inline void CommitEdits(TADOTableForm& t, bool explicitCommit) {
+    t.CommitEdits(explicitCommit);
+}
+inline void DetachViews(TADOTableForm& t, bool rememberPosition) {
+    t.DetachViews(rememberPosition);
+}
+inline void ReattachViews(TADOTableForm& t, bool restorePosition) {
+    t.ReattachViews(restorePosition);
+}
 
 } // namespace kx::plugin
 
