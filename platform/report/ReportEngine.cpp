@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <algorithm>
 #include <memory>
@@ -150,7 +151,7 @@ bool ReportEngine::printWithDialog(QWidget* parent, int fromPage, int toPage, in
         return false;
     }
     if (printer.printerName() != before && printer.outputFormat() == QPrinter::NativeFormat &&
-        !switchPrinter(printer)) {
+        !switchPrinter(printer, printer.printerName())) {
         return false;
     }
     QString range;
@@ -165,8 +166,13 @@ bool ReportEngine::exportPdf(const QString& path, const QString& range, int copi
     return writePdf(prepared_, path, range, copies, error);
 }
 
-bool ReportEngine::switchPrinter(const QPrinter& printer) {
-    if (!printer.isValid()) {
+bool ReportEngine::switchPrinter(QPrinter& printer, const QString& name) {
+    // Qt quietly falls back to another printer for a name it does not know.
+    const bool known = !QPrinterInfo::printerInfo(name).isNull();
+    if (known) {
+        printer.setPrinterName(name);
+    }
+    if (!known || printer.printerName() != name || !printer.isValid()) {
         showMessage(QString::fromLatin1(kInvalidPrinter));
         return false;
     }

@@ -70,10 +70,10 @@ public:
     // Writes a page range copies times to a PDF file.
     bool exportPdf(const QString& path, const QString& range, int copies, QString* error);
 
-    // Makes the printer the one to print on. Layout does not depend on the
-    // printer, so nothing is prepared again; an invalid printer shows
+    // Sets the printer to the named queue. Layout does not depend on the
+    // printer, so nothing is prepared again. A queue that does not exist shows
     // "Selected printer is not valid." and gives false.
-    bool switchPrinter(const QPrinter& printer);
+    bool switchPrinter(QPrinter& printer, const QString& name);
     // True when preparation depends on the printer (never for this engine).
     bool dependsOnPrinter() const { return false; }
 
