@@ -35,6 +35,7 @@ bool ReportEngine::loadFromFile(const QString& path, QString* error) {
         return false;
     }
     loadFromBytes(file.readAll(), QFileInfo(path).absolutePath());
+    title_ = QFileInfo(path).completeBaseName();
     return true;
 }
 
@@ -82,7 +83,6 @@ void ReportEngine::showPreview(QWidget* parent) {
         return;
     }
     ReportPreview preview(prepared_, parent);
-    preview.setWindowTitle(title_.isEmpty() ? reportTexts().title : title_);
     preview.setZoom(zoom_);
     preview.setPage(initialPage_);
     preview.setPrintHandler([this](QWidget* window) {
@@ -109,6 +109,7 @@ bool ReportEngine::print(QPrinter& printer, const QString& range, int copies, QS
         return false;
     }
     printer.setFullPage(true);
+    printer.setDocName(title_);
     printer.setCopyCount(1); // copies are laid out here, collated
     const QList<int> pages = outputPages(first, last, copies);
     std::unique_ptr<ReportProgressWindow> window;
@@ -163,7 +164,7 @@ bool ReportEngine::printWithDialog(QWidget* parent, int fromPage, int toPage, in
 
 bool ReportEngine::exportPdf(const QString& path, const QString& range, int copies,
                              QString* error) {
-    return writePdf(prepared_, path, range, copies, error);
+    return writePdf(prepared_, path, range, copies, error, title_);
 }
 
 bool ReportEngine::switchPrinter(QPrinter& printer, const QString& name) {

@@ -30,7 +30,8 @@ public:
     Report& report() { return report_; }
     const Report& report() const { return report_; }
 
-    // Caption of the preview window; the preview texts' title when empty.
+    // The report's title: the name of print jobs and PDF files. loadFromFile
+    // sets it to the file name without folder and extension.
     void setTitle(const QString& title) { title_ = title; }
     QString title() const { return title_; }
     void setInitialZoom(const PreviewZoom& zoom) { zoom_ = zoom; }

@@ -174,7 +174,7 @@ bool paintPages(const PreparedReport& report, QPagedPaintDevice* device, const Q
 }
 
 bool writePdf(const PreparedReport& report, const QString& path, const QString& range, int copies,
-              QString* error) {
+              QString* error, const QString& title) {
     int first = 0, last = 0;
     if (report.pageCount() == 0) {
         *error = QStringLiteral("The report has no pages.");
@@ -194,6 +194,7 @@ bool writePdf(const PreparedReport& report, const QString& path, const QString& 
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Kestrom report engine"));
+    writer.setTitle(title);
     if (!paintPages(report, &writer, outputPages(first, last, copies), {}, error)) {
         return false;
     }

@@ -35,8 +35,9 @@ using OutputProgress = std::function<bool(int position, int count)>;
 bool paintPages(const PreparedReport& report, QPagedPaintDevice* device, const QList<int>& pages,
                 const OutputProgress& progress, QString* error);
 
-// Writes the pages of a range (text as for parsePageRange), copies times, to a PDF file.
+// Writes the pages of a range (text as for parsePageRange), copies times, to a
+// PDF file whose document title is title.
 bool writePdf(const PreparedReport& report, const QString& path, const QString& range, int copies,
-              QString* error);
+              QString* error, const QString& title = QString());
 
 } // namespace kx::report

@@ -143,6 +143,8 @@ TEST_F(PdfOutput, WordsLandWhereTheLayoutPutThem) {
     ASSERT_EQ(engine_.preparedPageCount(), 7);
     const QString file = pdf(QString(), 1);
     EXPECT_EQ(pdfPages(file), 7);
+    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {file})
+                    .contains(QRegularExpression(QStringLiteral("Title: +list\n"))));
     const QList<Word> all = words(file);
     EXPECT_EQ(footerPages(all), QList<int>({1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(find(all, QStringLiteral("Statement")).size(), 7);

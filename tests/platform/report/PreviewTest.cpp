@@ -111,7 +111,8 @@ TEST_F(Preview, OpensAtTheInitialPageAndZoom) {
 TEST_F(Preview, PagesByButtonsKeysAndWheel) {
     engine_.setTitle(QStringLiteral("StatementDetailsDEMO"));
     EXPECT_TRUE(open([&](ReportPreview* p) {
-        EXPECT_EQ(p->windowTitle(), QStringLiteral("StatementDetailsDEMO"));
+        // The caption is the preview text; the report's title names print jobs.
+        EXPECT_EQ(p->windowTitle(), QStringLiteral("Report Preview"));
         click(p, "nextButton");
         click(p, "nextButton");
         EXPECT_EQ(label(p), QStringLiteral("Page 3/5"));
@@ -152,9 +153,10 @@ TEST_F(Preview, PagesByButtonsKeysAndWheel) {
 TEST_F(Preview, ZoomMenuAndTexts) {
     reportTexts().set(QStringLiteral("Page"), QStringLiteral("Seite"));
     reportTexts().set(QStringLiteral("FitWidth"), QStringLiteral("Breite"));
+    reportTexts().set(QStringLiteral("Title"), QStringLiteral("Vorschau"));
     reportTexts().set(QStringLiteral("Close"), QStringLiteral("Schliessen"));
     EXPECT_TRUE(open([&](ReportPreview* p) {
-        EXPECT_EQ(p->windowTitle(), QStringLiteral("Report Preview"));
+        EXPECT_EQ(p->windowTitle(), QStringLiteral("Vorschau"));
         EXPECT_EQ(label(p), QStringLiteral("Seite 1/5"));
         EXPECT_EQ(p->findChild<QToolButton*>(QStringLiteral("closeButton"))->toolTip(),
                   QStringLiteral("Schliessen"));
