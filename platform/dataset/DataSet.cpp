@@ -632,16 +632,21 @@ void DataSet::Requery() {
 
 void DataSet::Resync() {
     CheckBrowseMode();
-    if (RecordCount() == 0)
-        return;
-    try {
-        rs_->resync();
-    } catch (...) {
-        SyncFlags();
-        AdjustWindow();
-        DataEventNotify(deDataSetChange);
-        throw;
+    // The record set may have been moved directly (a silent return to a
+    // bookmark); take its position as the current record.
+    bof_ = eof_ = false;
+    SyncFlags();
+    if (RecordCount() > 0) {
+        try {
+            rs_->resync();
+        } catch (...) {
+            SyncFlags();
+            AdjustWindow();
+            DataEventNotify(deDataSetChange);
+            throw;
+        }
     }
+    AdjustWindow();
     DataEventNotify(deDataSetChange);
 }
 

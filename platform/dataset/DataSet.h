@@ -154,7 +154,8 @@ public:
     // --- re-reading
     // Runs the source again and goes to the first record.
     void Requery();
-    // Reads the current record again from the data store.
+    // Reads the current record again from the data store. When the record set
+    // underneath was moved directly, its record becomes the current one.
     void Resync();
 
     // --- searching and sorting

@@ -7,17 +7,20 @@ void FieldDataLink::SetFieldName(const QString& name) {
     UpdateField();
 }
 
-void FieldDataLink::UpdateField() {
+Field* FieldDataLink::GetField() const {
     DataSet* ds = GetDataSet();
-    Field* f = (Active() && ds && !fieldName_.isEmpty()) ? ds->FindField(fieldName_) : nullptr;
-    field_ = f;
+    return (Active() && ds && !fieldName_.isEmpty()) ? ds->FindField(fieldName_) : nullptr;
+}
+
+void FieldDataLink::UpdateField() {
     modified_ = false;
     if (OnDataChange)
         OnDataChange();
 }
 
 bool FieldDataLink::CanModify() const {
-    return !ReadOnly() && field_ && field_->CanModify();
+    Field* f = GetField();
+    return !ReadOnly() && f && f->CanModify();
 }
 
 void FieldDataLink::Reset() {
@@ -37,7 +40,7 @@ void FieldDataLink::LayoutChanged() {
 }
 
 void FieldDataLink::RecordChanged(Field* field) {
-    if (field && field != field_)
+    if (field && field != GetField())
         return;
     modified_ = false;
     if (OnDataChange)
@@ -52,7 +55,7 @@ void FieldDataLink::EditingChanged() {
 void FieldDataLink::UpdateData() {
     if (!modified_)
         return;
-    if (field_ && OnUpdateData)
+    if (GetField() && OnUpdateData)
         OnUpdateData();
     modified_ = false;
 }

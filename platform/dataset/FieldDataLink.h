@@ -17,8 +17,9 @@ class FieldDataLink : public DataLink {
 public:
     QString FieldName() const { return fieldName_; }
     void SetFieldName(const QString& name);
-    // The field of that name in the open data set; null otherwise.
-    Field* GetField() const { return field_; }
+    // The field of that name in the open data set; null otherwise. Looked up
+    // on every call, so it never outlives a reopening.
+    Field* GetField() const;
     // True when the field exists, the link is not read-only and the data set can change it.
     bool CanModify() const;
     // Marks the control's text as changed, so UpdateData will run at the next post.
@@ -43,7 +44,6 @@ private:
     void UpdateField();
 
     QString fieldName_;
-    Field* field_ = nullptr;
     bool modified_ = false;
 };
 

@@ -172,3 +172,24 @@ TEST_F(DataSetTest, FieldDataLinkEditsOneField) {
     ASSERT_NE(link.GetField(), nullptr) << "found again after reopening";
     EXPECT_EQ(editor, "Alice");
 }
+
+TEST_F(DataSetTest, ReopeningWhileControlsAreDisabled) {
+    FieldDataLink link;
+    QString editor;
+    link.OnDataChange = [&] { editor = link.GetField() ? link.GetField()->Text() : QString(); };
+    link.SetDataSource(&rec.source);
+    link.SetFieldName("Name");
+    ds.SetRecNo(3);
+    EXPECT_EQ(editor, "Carol");
+    rec.Take();
+    ds.DisableControls();
+    ds.OpenWith(MakeClients(2));
+    EXPECT_EQ(editor, "Carol") << "nothing repainted yet";
+    ASSERT_NE(link.GetField(), nullptr);
+    EXPECT_EQ(link.GetField()->GetDataSet(), &ds);
+    EXPECT_EQ(link.GetField()->AsString(), "Alice") << "the new data set's field";
+    ds.EnableControls();
+    EXPECT_EQ(editor, "Alice");
+    EXPECT_EQ(rec.Take(), (QStringList{"BeforeClose", "AfterClose", "BeforeOpen", "AfterOpen",
+                                       "AfterScroll", "DataChange"}));
+}

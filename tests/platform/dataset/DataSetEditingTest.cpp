@@ -182,4 +182,17 @@ TEST_F(DataSetTest, RequeryAndResync) {
     ds.Requery();
     EXPECT_EQ(ds.RecNo(), 1);
     EXPECT_TRUE(ds.Bof());
+
+    // A silent return: the record set is moved directly, then resynchronised.
+    ds.Last();
+    const Bookmark last = ds.GetBookmark();
+    ds.First();
+    rec.Take();
+    ASSERT_TRUE(ds.RecordSet()->moveToBookmark(last));
+    ds.Resync();
+    EXPECT_EQ(rec.Take(), QStringList{"DataChange"});
+    EXPECT_EQ(ds.RecNo(), 5);
+    EXPECT_FALSE(ds.Bof());
+    ds.Next();
+    EXPECT_TRUE(ds.Eof());
 }
