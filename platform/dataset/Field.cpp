@@ -195,7 +195,7 @@ QString Field::GetText(bool displayText) const {
             return FormatMaskText(editMask_, s);
         return s;
     }
-    const FormatSettings fs = FormatSettings::Current();
+    const FormatSettings& fs = FormatSettings::Current();
     const QString format = (displayText || editFormat_.isEmpty()) ? displayFormat_ : editFormat_;
     if (IsIntegerKind(kind_)) {
         if (format.isEmpty())
@@ -254,7 +254,7 @@ void Field::SetText(const QString& text) {
         Clear();
         return;
     }
-    const FormatSettings fs = FormatSettings::Current();
+    const FormatSettings& fs = FormatSettings::Current();
     if (IsIntegerKind(kind_)) {
         qint64 n = 0;
         if (!TextToInteger(text, &n))

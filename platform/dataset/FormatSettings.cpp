@@ -119,7 +119,7 @@ FormatSettings FormatSettings::FromLocale(const QLocale& loc) {
     return s;
 }
 
-FormatSettings FormatSettings::Current() {
+const FormatSettings& FormatSettings::Current() {
     // Building the name lists costs; keep the last locale's settings.
     static FormatSettings cached = FromLocale(QLocale());
     const QLocale now;

@@ -26,8 +26,8 @@ struct FormatSettings {
     QStringList shortDayNames, longDayNames;     // 7 each, Sunday first
     QLocale locale;
 
-    // The settings of QLocale() as it is now.
-    static FormatSettings Current();
+    // The settings of QLocale() as it is now; valid until the default locale changes.
+    static const FormatSettings& Current();
     // The settings of the given locale.
     static FormatSettings FromLocale(const QLocale& locale);
 };
