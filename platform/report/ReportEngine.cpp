@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -50,6 +51,7 @@ void ReportEngine::loadFromBytes(const QByteArray& bytes, const QString& baseDir
 bool ReportEngine::prepare() {
     ReportPreparer preparer(report_, dataSets_, values_);
     preparer.setBaseDir(baseDir_);
+    preparer.setPrinterPaper(printerPaper_);
     std::unique_ptr<ReportProgressWindow> window;
     const ReportTexts& texts = reportTexts();
     if (showProgress_ && widgetsAvailable() && !report_.isEmpty()) {
@@ -177,7 +179,21 @@ bool ReportEngine::switchPrinter(QPrinter& printer, const QString& name) {
         showMessage(QString::fromLatin1(kInvalidPrinter));
         return false;
     }
-    return true;
+    if (!dependsOnPrinter()) {
+        return true;
+    }
+    // Millimetres, because Qt rounds sizes in points to whole points.
+    printerPaper_ = printer.pageLayout().pageSize().size(QPageSize::Millimeter) * (72.0 / 25.4);
+    return prepare();
+}
+
+bool ReportEngine::dependsOnPrinter() const {
+    for (const ReportPage& page : report_.pages) {
+        if (page.paperCode == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace kx::report

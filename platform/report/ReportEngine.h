@@ -71,12 +71,12 @@ public:
     // Writes a page range copies times to a PDF file.
     bool exportPdf(const QString& path, const QString& range, int copies, QString* error);
 
-    // Sets the printer to the named queue. Layout does not depend on the
-    // printer, so nothing is prepared again. A queue that does not exist shows
-    // "Selected printer is not valid." and gives false.
+    // Sets the printer to the named queue and, when the report depends on the
+    // printer, prepares it again for the queue's paper. A queue that does not
+    // exist shows "Selected printer is not valid." and gives false.
     bool switchPrinter(QPrinter& printer, const QString& name);
-    // True when preparation depends on the printer (never for this engine).
-    bool dependsOnPrinter() const { return false; }
+    // True when a page takes the printer's paper (paper code 0).
+    bool dependsOnPrinter() const;
 
 private:
     Report report_;
@@ -89,6 +89,7 @@ private:
     ValueLookup values_;
     ProgressCallback progress_;
     PreparedReport prepared_;
+    QSizeF printerPaper_;
     std::function<void(ReportPreview*)> opened_;
 };
 

@@ -91,7 +91,7 @@ struct ReportBand {
 };
 
 struct ReportPage {
-    int paperCode = 1;             // Windows paper code; 256 means a custom size
+    int paperCode = 1;             // Windows paper code; 256 a custom size, 0 the printer's paper
     QSizeF paperSize = {612, 792}; // portrait width and height
     bool landscape = false;
     double marginLeft = 36, marginTop = 36, marginRight = 36, marginBottom = 36;

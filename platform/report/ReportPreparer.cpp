@@ -104,6 +104,7 @@ struct ReportPreparer::Impl {
     ValueLookup values;
     ProgressCallback progress;
     QString baseDir;
+    QSizeF printerPaper;
     TextMeasure measure;
 
     QHash<const ReportObject*, Template> templates;
@@ -410,9 +411,14 @@ struct ReportPreparer::Impl {
         return laid;
     }
 
+    // The page's paper, or the printer's for pages that ask for it.
+    QSizeF paperSize() const {
+        return page->paperCode == 0 && printerPaper.isValid() ? printerPaper : page->paperSize;
+    }
+
     void startPage() {
         current = PreparedPage();
-        current.paperSize = page->paperSize;
+        current.paperSize = paperSize();
         current.landscape = page->landscape;
         current.paperCode = page->paperCode;
         ++pageNo;
@@ -423,8 +429,8 @@ struct ReportPreparer::Impl {
         }
         y = page->marginTop;
         const ReportBand* footer = page->band(BandKind::PageFooter);
-        footerTop =
-            page->orientedSize().height() - page->marginBottom - (footer ? footer->height : 0);
+        footerTop = (page->landscape ? current.paperSize.width() : current.paperSize.height()) -
+                    page->marginBottom - (footer ? footer->height : 0);
         if (const ReportBand* header = page->band(BandKind::PageHeader)) {
             LaidBand laid = layoutBand(*header, y);
             current.items += laid.items;
@@ -581,6 +587,10 @@ void ReportPreparer::setProgress(ProgressCallback progress) {
 
 void ReportPreparer::setBaseDir(const QString& dir) {
     d_->baseDir = dir;
+}
+
+void ReportPreparer::setPrinterPaper(const QSizeF& portraitSize) {
+    d_->printerPaper = portraitSize;
 }
 
 bool ReportPreparer::usesTotalPages() const {

@@ -35,6 +35,9 @@ public:
     // Folder against which relative picture file names are resolved.
     void setBaseDir(const QString& dir);
 
+    // The printer's paper (portrait, points) for pages with paper code 0.
+    void setPrinterPaper(const QSizeF& portraitSize);
+
     // True when a text uses [TotalPages], which makes preparation take two passes.
     bool usesTotalPages() const;
 

@@ -318,7 +318,8 @@ private:
             }
         }
         if (!sized) {
-            QSizeF known = paperSizeForCode(page->paperCode);
+            // Code 0 takes the printer's paper; Letter stands in until a printer is chosen.
+            QSizeF known = paperSizeForCode(page->paperCode == 0 ? 1 : page->paperCode);
             if (!known.isValid()) {
                 return fail(QStringLiteral("unknown paper code %1; give size=width,height")
                                 .arg(page->paperCode));

@@ -1,6 +1,7 @@
 # Sourced by scripts/test.sh: a private CUPS server with one queue that prints
 # to a PDF file, for the report engine's print-path test. Exports CUPS_SERVER
-# (its socket), KX_CUPS_PRINTER and KX_CUPS_OUTPUT; stopped by its process id at exit.
+# (its socket), KX_CUPS_PRINTER (A4 by default) and KX_CUPS_OUTPUT; stopped by its
+# process id at exit.
 kx_cups_start() {
     command -v cupsd >/dev/null && command -v lpadmin >/dev/null || {
         echo "cups service: cupsd or lpadmin missing, print-path test will skip" >&2
@@ -53,7 +54,7 @@ CONF
         [ -S "$dir/cups.sock" ] && break
         sleep 0.1
     done
-    if ! lpadmin -p KxPdf -E -v "file://$dir/out/printed.pdf" -P "$ppd" 2>"$dir/log/lpadmin"; then
+    if ! lpadmin -p KxPdf -E -v "file://$dir/out/printed.pdf" -P "$ppd" -o PageSize=A4 2>"$dir/log/lpadmin"; then
         echo "cups service: lpadmin failed: $(cat "$dir/log/lpadmin")" >&2
         return 0
     fi

@@ -354,3 +354,49 @@ TEST(ValueFormat, Cases) {
     EXPECT_EQ(formatValue(1234.5, QStringLiteral("#,##0.00")), QStringLiteral("1.234,50"));
     QLocale::setDefault(QLocale::c());
 }
+
+TEST_F(Layout, PrinterPaperForPagesThatAskForIt) {
+    const Report report =
+        reportFromSource(QStringLiteral("kxreport 1\npage paper=0 margins=20,20,20,20\n"
+                                        "  band PageFooter height=20\n"
+                                        "    text x=20 y=0 w=100 h=20\n      \"Foot\"\n"
+                                        "page paper=9\n"));
+    ReportPreparer preparer(report, {}, {});
+    PreparedReport out;
+    ASSERT_TRUE(preparer.prepare(&out));
+    EXPECT_EQ(out.pages[0].paperSize, QSizeF(612, 792)); // Letter until a printer says otherwise
+    EXPECT_NEAR(find(out, QStringLiteral("Foot")).item->rect.top(), 792 - 20 - 20, 0.01);
+    preparer.setPrinterPaper(paperSizeForCode(9));
+    ASSERT_TRUE(preparer.prepare(&out));
+    EXPECT_EQ(out.pages[0].paperSize, paperSizeForCode(9));
+    EXPECT_NEAR(find(out, QStringLiteral("Foot")).item->rect.top(),
+                paperSizeForCode(9).height() - 40, 0.01);
+    EXPECT_EQ(out.pages[1].paperSize, paperSizeForCode(9));
+}
+
+TEST_F(Layout, DetailRowsUnderEachMasterRow) {
+    const Report report = reportFromSource(
+        kHeaderOnly +
+        QStringLiteral(
+            "  band MasterHeader height=10\n"
+            "    text x=10 y=0 w=100 h=10\n      \"Head\"\n"
+            "  band MasterData height=10 dataset=Accounts\n"
+            "    text x=10 y=0 w=100 h=10\n      \"Account [Accounts.No]\"\n"
+            "  band DetailData height=10 dataset=Trans\n"
+            "    text x=20 y=0 w=100 h=10\n      \"[Accounts.No]/[Trans.No] [Line#]\"\n"
+            "  band MasterFooter height=10\n"
+            "    text x=10 y=0 w=100 h=10\n      \"[COUNT(Accounts)] [COUNT(Trans)]\"\n"));
+    MemoryDataSet accounts(QStringLiteral("Accounts"), {QStringLiteral("No")});
+    accounts.addRow({1});
+    accounts.addRow({2});
+    auto trans = rows(3);
+    ReportPreparer preparer(report, lookupOf({&accounts, trans.get()}), {});
+    PreparedReport out;
+    ASSERT_TRUE(preparer.prepare(&out));
+    QStringList texts;
+    for (const PreparedItem& it : out.pages[0].items) {
+        texts << it.lines.value(0).text;
+    }
+    EXPECT_EQ(texts, QStringList({"Head", "Account 1", "1/1 1", "1/2 2", "1/3 3", "Account 2",
+                                  "2/1 1", "2/2 2", "2/3 3", "2 6"}));
+}

@@ -86,6 +86,17 @@ TEST(PrintPath, PrintsRangeAndCopiesThroughCups) {
     EXPECT_TRUE(text.contains(QStringLiteral("Row 12")));
     EXPECT_FALSE(text.contains(QStringLiteral("Row 11\n")));
 
+    // A report on the printer's paper is prepared again for the queue's A4.
+    engine.loadFromBytes(writeReportFile(reportFromSource(
+        QStringLiteral("kxreport 1\npage paper=0\n  text x=40 y=40 w=100 h=20\n    \"Any\"\n"))));
+    ASSERT_TRUE(engine.prepare());
+    EXPECT_EQ(engine.prepared().pages[0].paperSize, QSizeF(612, 792));
+    ASSERT_TRUE(engine.dependsOnPrinter());
+    ASSERT_TRUE(engine.switchPrinter(printer, name));
+    ASSERT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+    EXPECT_NEAR(engine.prepared().pages[0].paperSize.width(), paperSizeForCode(9).width(), 0.05);
+    EXPECT_NEAR(engine.prepared().pages[0].paperSize.height(), paperSizeForCode(9).height(), 0.05);
+
     QStringList shown;
     MessageHandler old = setMessageHandler([&](const QString& t) { shown << t; });
     EXPECT_FALSE(engine.switchPrinter(printer, QStringLiteral("NoSuchQueue")));
