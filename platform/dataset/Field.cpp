@@ -135,6 +135,32 @@ Field::Field(DataSet* dataSet, int index, const kx::data::Column& column)
         alignment_ = taRightJustify;
 }
 
+int Field::DefaultDisplayWidth() const {
+    switch (kind_) {
+    case ftChar:
+    case ftFixedChar:
+    case ftString:
+        return size_ > 0 ? size_ : 20;
+    case ftSmallInt:
+    case ftWord:
+        return 6;
+    case ftInteger:
+    case ftAutoInc:
+        return 11;
+    case ftBigInt:
+        return 15;
+    case ftBoolean:
+        return 5;
+    case ftDateTime:
+    case ftTimeStamp:
+        return 18;
+    case ftGuid:
+        return 38;
+    default:
+        return 10;
+    }
+}
+
 bool Field::IsValidChar(QChar c) const {
     return validChars_.isEmpty() || validChars_.contains(c);
 }

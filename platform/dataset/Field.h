@@ -60,6 +60,10 @@ public:
     bool IsValidChar(QChar c) const;
     QString DefaultExpression() const { return defaultExpression_; }
     void SetDefaultExpression(const QString& v) { defaultExpression_ = v; }
+    // Characters a grid column should show by default (the text size, 11 for
+    // an Integer, 18 for a DateTime, ...), until set.
+    int DisplayWidth() const { return displayWidth_ > 0 ? displayWidth_ : DefaultDisplayWidth(); }
+    void SetDisplayWidth(int v) { displayWidth_ = v; }
     Alignment GetAlignment() const { return alignment_; }
     void SetAlignment(Alignment v) { alignment_ = v; }
     // Boolean texts "true;false" (default "True;False").
@@ -122,6 +126,7 @@ private:
     QString GetText(bool displayText) const;
     [[noreturn]] void ConvertFailure(const QString& what, const QString& text) const;
     void CheckRange(qint64 v) const;
+    int DefaultDisplayWidth() const;
 
     DataSet* dataSet_;
     int index_;
@@ -137,6 +142,7 @@ private:
     QString defaultExpression_;
     QString displayValues_;
     Alignment alignment_ = taLeftJustify;
+    int displayWidth_ = 0;
 };
 
 } // namespace kx::dataset

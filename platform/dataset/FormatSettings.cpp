@@ -121,7 +121,7 @@ FormatSettings FormatSettings::FromLocale(const QLocale& loc) {
 
 const FormatSettings& FormatSettings::Current() {
     // Building the name lists costs; keep the last locale's settings.
-    static FormatSettings cached = FromLocale(QLocale());
+    thread_local FormatSettings cached = FromLocale(QLocale());
     const QLocale now;
     if (cached.locale != now)
         cached = FromLocale(now);

@@ -65,6 +65,10 @@ TEST_F(DataSetTest, FieldPropertiesFromTheColumns) {
     EXPECT_EQ(ds.FieldByName("Amount")->GetAlignment(), taRightJustify);
     EXPECT_TRUE(ds.FieldByName("Amount")->Currency());
     EXPECT_FALSE(ds.FieldByName("Photo")->IsTransferable());
+    EXPECT_EQ(name->DisplayWidth(), 50);
+    EXPECT_EQ(ds.FieldByName("Code")->DisplayWidth(), 6);
+    name->SetDisplayWidth(12);
+    EXPECT_EQ(name->DisplayWidth(), 12);
     EXPECT_EQ(ds.FindField("Nope"), nullptr);
     EXPECT_THROW(ds.FieldByName("Nope"), DatabaseError);
 }
