@@ -7,6 +7,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -149,6 +150,10 @@ bool paintPages(const PreparedReport& report, QPagedPaintDevice* device, const Q
     }
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (progress && !progress(static_cast<int>(i), static_cast<int>(pages.size()))) {
+            // A cancelled print job is dropped rather than sent half done.
+            if (auto* printer = dynamic_cast<QPrinter*>(device)) {
+                printer->abort();
+            }
             painter.end();
             error->clear();
             return false;

@@ -3,12 +3,16 @@
 
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportFile.h"
+#include "platform/report/ReportProgressWindow.h"
 
 #include <QImage>
 #include <QLocale>
+#include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace kx::report;
 using namespace kx::report::test;
@@ -227,4 +231,44 @@ TEST_F(PdfOutput, PaperSizeAndOrientationReachThePdf) {
     const QList<Word> corner = find(words(file), QStringLiteral("Corner"));
     ASSERT_EQ(corner.size(), 1);
     EXPECT_NEAR(corner[0].xMin, 702, 1.0);
+}
+
+TEST_F(PdfOutput, PrintingShowsProgressAndCanBeCancelled) {
+    // The progress window lets events run while it counts pages, so a timer
+    // sees it and can press Cancel.
+    engine_.setShowProgress(true);
+    QStringList seen;
+    QString caption;
+    int cancelAt = 0;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<ReportProgressWindow*>(w);
+            if (window && window->isVisible() && !window->text().isEmpty() &&
+                (seen.isEmpty() || seen.last() != window->text())) {
+                caption = window->windowTitle();
+                seen << window->text();
+                if (cancelAt > 0 && seen.size() == cancelAt) {
+                    window->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+                }
+            }
+        }
+    });
+    watcher.start();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir_.filePath(QStringLiteral("printed.pdf")));
+    QString error;
+    ASSERT_TRUE(engine_.print(printer, QStringLiteral("2-4"), 1, &error)) << error.toStdString();
+    EXPECT_EQ(caption, QStringLiteral("Printing Report"));
+    EXPECT_EQ(seen, QStringList({"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
+    EXPECT_EQ(footerPages(words(printer.outputFileName())), QList<int>({2, 3, 4}));
+
+    seen.clear();
+    cancelAt = 1;
+    printer.setOutputFileName(dir_.filePath(QStringLiteral("cancelled.pdf")));
+    EXPECT_FALSE(engine_.print(printer, QString(), 1, &error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(seen.size(), 1);
 }
