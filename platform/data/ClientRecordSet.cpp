@@ -175,7 +175,7 @@ Value decodeValue(const char*& p) {
     case tDateTime: {
         QDate d = QDate::fromJulianDay(unzig(getVarint(p)));
         QTime t = QTime::fromMSecsSinceStartOfDay(int(getVarint(p)));
-        return QDateTime(d, t);
+        return makeDateTime(d, t);
     }
     case tDate:
         return QDate::fromJulianDay(unzig(getVarint(p)));

@@ -116,18 +116,24 @@ Value coerceValue(const Value& v, DataType t) {
         return toLong(v, t) != 0;
     case DataType::Date:
     case DataType::DBTimeStamp: {
-        if (v.typeId() == QMetaType::QDateTime)
-            return v;
+        if (v.typeId() == QMetaType::QDateTime) {
+            QDateTime given = v.toDateTime();
+            if (given.timeSpec() == Qt::UTC)
+                return v;
+            return makeDateTime(given.date(), given.time());
+        }
         if (v.typeId() == QMetaType::QDate)
-            return QDateTime(v.toDate(), QTime(0, 0));
+            return makeDateTime(v.toDate(), QTime(0, 0));
         if (v.typeId() == QMetaType::QTime)
-            return QDateTime(QDate(1899, 12, 30), v.toTime());
+            return makeDateTime(QDate(1899, 12, 30), v.toTime());
         QString s = v.toString().trimmed();
         QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-        if (!dt.isValid()) {
+        if (dt.isValid()) {
+            dt = makeDateTime(dt.date(), dt.time());
+        } else {
             QDate d = QDate::fromString(s, Qt::ISODate);
             if (d.isValid())
-                dt = QDateTime(d, QTime(0, 0));
+                dt = makeDateTime(d, QTime(0, 0));
         }
         if (!dt.isValid())
             cannotConvert(v, t);

@@ -4,12 +4,13 @@
 // A Value (QVariant) of each type holds: TinyInt, SmallInt, Integer,
 // UnsignedTinyInt -> int; BigInt -> qlonglong; Single, Double, Numeric ->
 // double; Currency -> kx::data::Currency; Boolean -> bool; Date,
-// DBTimeStamp -> QDateTime; DBDate -> QDate; DBTime -> QTime; every text
+// DBTimeStamp -> QDateTime (see makeDateTime); DBDate -> QDate; DBTime -> QTime; every text
 // type and Guid -> QString; every binary type -> QByteArray. A null value is
 // a default-constructed QVariant.
 #ifndef KX_PLATFORM_DATA_DATATYPE_H
 #define KX_PLATFORM_DATA_DATATYPE_H
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -46,6 +47,14 @@ enum class DataType {
     VarBinary = 204,
     LongVarBinary = 205,
 };
+
+// A date-time value as this layer gives it: the wall-clock date and time
+// as stored (Jet date-times have no time zone), in a QDateTime of spec
+// Qt::UTC so that no time-zone rules apply. Date-times handed in with any
+// spec are taken by their own date() and time().
+inline QDateTime makeDateTime(const QDate& d, const QTime& t) {
+    return QDateTime(d, t, Qt::UTC);
+}
 
 // True for the text types (Char ... LongVarWChar, Guid excluded).
 bool isTextType(DataType t);

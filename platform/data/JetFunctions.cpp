@@ -307,11 +307,11 @@ const Fn functions[] = {
          return dtText(QDateTime::currentDateTime().addMSecs(-QTime::currentTime().msec()));
      }},
     {"date", 0, false,
-     [](const Args&) { return dtText(QDateTime(QDate::currentDate(), QTime(0, 0))); }},
+     [](const Args&) { return dtText(makeDateTime(QDate::currentDate(), QTime(0, 0))); }},
     {"time", 0, false,
      [](const Args&) {
          QTime t = QTime::currentTime();
-         return dtText(QDateTime(QDate(1899, 12, 30), QTime(t.hour(), t.minute(), t.second())));
+         return dtText(makeDateTime(QDate(1899, 12, 30), QTime(t.hour(), t.minute(), t.second())));
      }},
     {"year", 1, true,
      [](const Args& a) {
@@ -357,7 +357,7 @@ const Fn functions[] = {
      [](const Args& a) {
          NULLS(3) QDate d(int(num(a[0])), 1, 1);
          d = d.addMonths(int(num(a[1])) - 1).addDays(qint64(num(a[2])) - 1);
-         return dtText(QDateTime(d, QTime(0, 0)));
+         return dtText(makeDateTime(d, QTime(0, 0)));
      }},
     {"format", -1, true, [](const Args& a) { return format(a); }},
     {"iif", 3, true, [](const Args& a) { return truth(a[0]) ? a[1] : a[2]; }},

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <map>
 #include <sqlite3.h>
 
 namespace kx::data {
@@ -175,9 +176,21 @@ bool matches(const QList<Value>& restrictions, int i, const QString& value) {
 // or (with neither) by all original values.
 class SqliteQueryStore : public RowStore {
 public:
-    SqliteQueryStore(std::shared_ptr<SqliteDb> db, QString sql, QVector<Value> binds)
+    // withRowid: bring the rowid along (hidden) whenever the result allows it.
+    SqliteQueryStore(std::shared_ptr<SqliteDb> db, QString sql, QVector<Value> binds,
+                     bool withRowid = false)
         : db_(std::move(db)), sql_(std::move(sql)), binds_(std::move(binds)) {
-        analyse();
+        analyse(withRowid);
+    }
+
+    QString sql() const { return sql_; }
+    const QVector<Value>& binds() const { return binds_; }
+    std::shared_ptr<SqliteDb> db() const { return db_; }
+    bool hasRowid() const { return hidden_ == 1; }
+    // The row with this rowid (all columns, the rowid last); false when gone.
+    bool readByRowid(qlonglong rowid, QVector<Value>& row) {
+        row.resize(columns_.size());
+        return reread(QStringLiteral("_rowid_ = ?"), {rowid}, row);
     }
 
     QList<Column> columns() override { return columns_; }
@@ -347,7 +360,7 @@ private:
         }
     }
 
-    void analyse() {
+    void analyse(bool withRowid) {
         SqliteStmt st(db_, sql_);
         if (!st.tail().isEmpty())
             throw DataError(QStringLiteral("Characters found after end of SQL statement."));
@@ -398,27 +411,30 @@ private:
             }
             keys_ << found;
         }
-        if (!pkNames.isEmpty() && !keys_.isEmpty()) {
+        bool byKey = !pkNames.isEmpty() && !keys_.isEmpty();
+        if (byKey)
             mode_ = Mode::Key;
+        if (byKey && !withRowid)
             return;
-        }
         static const QRegularExpression selectStar(QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s"),
                                                    QRegularExpression::CaseInsensitiveOption);
         if (!withoutRowid_ && selectStar.match(sql_).hasMatch()) {
             // Bring the rowid along, unseen, to find each row again.
-            QString withRowid = sql_;
-            int star = int(withRowid.indexOf(u'*'));
-            withRowid.insert(star + 1, QStringLiteral(", _rowid_ AS \"kx_rowid\""));
-            SqliteStmt again(db_, withRowid); // fails early if the rewrite does not run
+            QString rewritten = sql_;
+            int star = int(rewritten.indexOf(u'*'));
+            rewritten.insert(star + 1, QStringLiteral(", _rowid_ AS \"kx_rowid\""));
+            SqliteStmt again(db_, rewritten); // fails early if the rewrite does not run
             Column rowid = makeColumn(QStringLiteral("kx_rowid"), DataType::BigInt);
             columns_.append(rowid);
             types_.push_back(DataType::BigInt);
-            sql_ = withRowid;
+            sql_ = rewritten;
             hidden_ = 1;
-            mode_ = Mode::Rowid;
+            if (!byKey)
+                mode_ = Mode::Rowid;
             return;
         }
-        mode_ = Mode::Values;
+        if (!byKey)
+            mode_ = Mode::Values;
     }
 
     QString keyWhere() const {
@@ -454,16 +470,37 @@ private:
 
     // Runs a change that must touch exactly one row when exactlyOne is set;
     // otherwise it is undone and the row counts as not found.
+    // Prepared once per text; reset before use.
+    SqliteStmt& cached(const QString& sql) {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) {
+            if (cache_.size() > 32)
+                cache_.clear();
+            it = cache_.emplace(sql, std::make_unique<SqliteStmt>(db_, sql)).first;
+        }
+        it->second->reset();
+        return *it->second;
+    }
+
+    // Runs a change; with exactlyOne it must touch exactly one row, or it is
+    // undone and the row counts as not found.
     void runChange(const QString& sql, const QVector<Value>& values, bool exactlyOne) {
+        SqliteStmt& st = cached(sql);
+        for (int i = 0; i < values.size(); ++i)
+            st.bind(i + 1, values[i]);
+        if (!exactlyOne) { // one INSERT is atomic by itself
+            st.step();
+            st.reset();
+            return;
+        }
         db_->exec(QStringLiteral("SAVEPOINT kx_row"));
         try {
-            SqliteStmt st(db_, sql);
-            for (int i = 0; i < values.size(); ++i)
-                st.bind(i + 1, values[i]);
             st.step();
-            if (exactlyOne && db_->changes() != 1)
+            st.reset();
+            if (db_->changes() != 1)
                 throw DataError(QString::fromUtf8(messages::rowNotLocated));
         } catch (...) {
+            st.reset();
             db_->exec(QStringLiteral("ROLLBACK TO kx_row"));
             db_->exec(QStringLiteral("RELEASE kx_row"));
             throw;
@@ -477,16 +514,230 @@ private:
             cols << q(columns_[i].baseColumn);
         if (hidden_)
             cols << QStringLiteral("_rowid_");
-        SqliteStmt st(
-            db_,
+        SqliteStmt& st = cached(
             QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(u','), q(table_), where));
         for (int i = 0; i < values.size(); ++i)
             st.bind(i + 1, values[i]);
-        if (!st.step())
+        bool found = st.step();
+        if (found)
+            for (int i = 0; i < columns_.size(); ++i)
+                row[i] = st.value(i, types_[std::size_t(i)]);
+        st.reset();
+        return found;
+    }
+
+    std::map<QString, std::unique_ptr<SqliteStmt>> cache_;
+};
+
+// The server-side cursor: rows stay in the file and are read as they are
+// visited; only the rowids of the rows seen so far are kept, so a table of
+// any size opens at once and in little memory. Sorting needs a client cursor.
+class ServerRecordSet : public RecordSet {
+public:
+    explicit ServerRecordSet(std::unique_ptr<SqliteQueryStore> store)
+        : store_(std::move(store)), columns_(store_->columns()) {
+        columns_.removeLast(); // the hidden rowid
+        restart();
+    }
+
+    CursorLocation cursorLocation() const override { return CursorLocation::Server; }
+    const QList<Column>& columns() const override { return columns_; }
+
+    int recordCount() const override {
+        ensure(INT_MAX);
+        return int(keys_.size());
+    }
+    bool bof() const override {
+        if (mode_ == EditMode::Adding)
             return false;
-        for (int i = 0; i < columns_.size(); ++i)
-            row[i] = st.value(i, types_[std::size_t(i)]);
+        return cur_ < 0 || (ensure(1), keys_.empty());
+    }
+    bool eof() const override {
+        if (mode_ == EditMode::Adding)
+            return false;
+        ensure(std::size_t(std::max(cur_, 0)) + 1);
+        return cur_ >= int(keys_.size()) || keys_.empty();
+    }
+    int recordNumber() const override { return onRecord() ? cur_ + 1 : 0; }
+
+    bool moveTo(int n) override {
+        if (mode_ != EditMode::None)
+            update();
+        if (n < 1) {
+            cur_ = -1;
+            return false;
+        }
+        ensure(std::size_t(n));
+        if (n > int(keys_.size())) {
+            cur_ = int(keys_.size());
+            return false;
+        }
+        cur_ = n - 1;
         return true;
+    }
+
+    Value value(int col) const override {
+        checkColumn(col);
+        if (mode_ != EditMode::None)
+            return buffer_[col];
+        return current()[col];
+    }
+    Value originalValue(int col) const override {
+        checkColumn(col);
+        if (mode_ == EditMode::Adding)
+            return {};
+        return current()[col];
+    }
+
+    Bookmark bookmark() const override {
+        return onRecord() && mode_ != EditMode::Adding ? Bookmark{keys_[std::size_t(cur_)]}
+                                                       : Bookmark{};
+    }
+    bool moveToBookmark(Bookmark b) override {
+        if (!b.isValid())
+            return false;
+        for (std::size_t i = 0;; ++i) {
+            ensure(i + 1);
+            if (i >= keys_.size())
+                return false;
+            if (keys_[i] == b.id) {
+                if (mode_ != EditMode::None)
+                    update();
+                cur_ = int(i);
+                return true;
+            }
+        }
+    }
+
+    void requery() override {
+        cancelUpdate();
+        restart();
+    }
+    void resync() override {
+        if (!onRecord())
+            throw DataError(QString::fromUtf8(messages::noCurrentRecord));
+        loaded_ = -1;
+        QVector<Value> row;
+        if (!store_->readByRowid(keys_[std::size_t(cur_)], row)) {
+            keys_.erase(keys_.begin() + cur_);
+            throw DataError(QString::fromUtf8(messages::rowDeleted));
+        }
+    }
+
+    void setSort(const QString& sortText) override {
+        if (!sortText.trimmed().isEmpty())
+            throw DataError(
+                QStringLiteral("Sorting needs a client-side cursor (CursorLocation=Client)."));
+    }
+    QString sort() const override { return {}; }
+
+    bool canModify() const override { return store_->canModify(); }
+    EditMode editMode() const override { return mode_; }
+
+    void addNew() override {
+        if (mode_ != EditMode::None)
+            update();
+        if (!canModify())
+            store_->insertRow(buffer_); // throws the read-only message
+        saved_ = cur_;
+        buffer_ = QVector<Value>(columns_.size() + 1);
+        mode_ = EditMode::Adding;
+    }
+    void setValue(int col, const Value& v) override {
+        checkColumn(col);
+        if (!columns_[col].writable)
+            throw DataError(
+                QStringLiteral("Field '%1' cannot be updated.").arg(columns_[col].name));
+        Value typed = coerceValue(v, columns_[col].type);
+        if (mode_ == EditMode::None) {
+            buffer_ = current();
+            mode_ = EditMode::Editing;
+        }
+        buffer_[col] = typed;
+    }
+    void update() override {
+        if (mode_ == EditMode::None)
+            return;
+        QVector<Value> row = buffer_;
+        if (mode_ == EditMode::Adding) {
+            ensure(INT_MAX); // the new row must not turn up in the scan as well
+            store_->insertRow(row);
+            keys_.push_back(row.back().toLongLong());
+            cur_ = int(keys_.size()) - 1;
+        } else {
+            store_->updateRow(current(), row);
+        }
+        loaded_ = -1;
+        mode_ = EditMode::None;
+        buffer_.clear();
+    }
+    void cancelUpdate() override {
+        if (mode_ == EditMode::Adding)
+            cur_ = saved_;
+        mode_ = EditMode::None;
+        buffer_.clear();
+    }
+    void deleteRecord() override {
+        if (mode_ == EditMode::Adding) {
+            cancelUpdate();
+            return;
+        }
+        store_->deleteRow(current());
+        mode_ = EditMode::None;
+        keys_.erase(keys_.begin() + cur_);
+        loaded_ = -1;
+    }
+
+private:
+    std::unique_ptr<SqliteQueryStore> store_;
+    QList<Column> columns_;
+    mutable std::unique_ptr<SqliteStmt> scan_;
+    mutable std::vector<qint64> keys_;
+    mutable bool done_ = false;
+    int cur_ = -1;
+    mutable int loaded_ = -1;
+    mutable QVector<Value> row_;
+    EditMode mode_ = EditMode::None;
+    QVector<Value> buffer_;
+    int saved_ = -1;
+
+    void restart() {
+        scan_ = std::make_unique<SqliteStmt>(store_->db(), store_->sql());
+        for (int i = 0; i < store_->binds().size() && i < scan_->parameterCount(); ++i)
+            scan_->bind(i + 1, store_->binds()[i]);
+        keys_.clear();
+        done_ = false;
+        loaded_ = -1;
+        cur_ = 0;
+    }
+    // Reads rowids until n are known or the result ends.
+    void ensure(std::size_t n) const {
+        const int last = int(columns_.size());
+        while (!done_ && keys_.size() < n) {
+            if (scan_->step()) {
+                keys_.push_back(scan_->value(last, DataType::BigInt).toLongLong());
+            } else {
+                done_ = true;
+                scan_.reset(); // ends the read
+            }
+        }
+    }
+    bool onRecord() const {
+        return cur_ >= 0 && (ensure(std::size_t(cur_) + 1), cur_ < int(keys_.size()));
+    }
+    void checkColumn(int col) const {
+        if (col < 0 || col >= columns_.size())
+            throw DataError(QStringLiteral("Column %1 does not exist.").arg(col));
+    }
+    const QVector<Value>& current() const {
+        if (!onRecord())
+            throw DataError(QString::fromUtf8(messages::noCurrentRecord));
+        if (loaded_ != cur_) {
+            if (!store_->readByRowid(keys_[std::size_t(cur_)], row_))
+                throw DataError(QString::fromUtf8(messages::rowDeleted));
+            loaded_ = cur_;
+        }
+        return row_;
     }
 };
 
@@ -552,7 +803,7 @@ Capabilities JetSession::capabilities() const {
     Capabilities c;
     c.storedProcedures = false;
     c.outputParameters = false;
-    c.serverCursors = false;
+    c.serverCursors = true;
     c.transactions = true;
     c.views = true;
     c.dropColumn = true;
@@ -605,10 +856,14 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
             }
             bool finalOne = last && st.tail().isEmpty();
             if (finalOne && wantRows && st.columnCount() > 0) {
-                (void)cursor;
-                QString own = sql;
+                if (cursor == CursorLocation::Server) {
+                    auto store = std::make_unique<SqliteQueryStore>(db_, sql, binds, true);
+                    // Results without a rowid to find rows by stay client-side.
+                    if (store->hasRowid())
+                        return std::make_unique<ServerRecordSet>(std::move(store));
+                }
                 return std::make_unique<ClientRecordSet>(
-                    std::make_unique<SqliteQueryStore>(db_, own, binds));
+                    std::make_unique<SqliteQueryStore>(db_, sql, binds));
             }
             while (st.step()) {
             }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
+#include <cstdio>
 #include <vector>
 
 namespace kx::data {
@@ -30,9 +31,14 @@ bool parseStoredIndexName(const QString& stored, const QString& table, QString* 
 }
 
 QString jetDateTimeText(const QDateTime& dt) {
+    QDate d = dt.date();
     QTime t = dt.time();
-    return dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char buf[40];
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(),
+                          d.day(), t.hour(), t.minute(), t.second());
+    if (t.msec())
+        n += std::snprintf(buf + n, sizeof buf - std::size_t(n), ".%03d", t.msec());
+    return QString::fromLatin1(buf, n);
 }
 
 namespace {
@@ -199,7 +205,7 @@ QString parseJetDate(const QString& body) {
         if (!time.isValid())
             return {};
     }
-    return u'\'' + jetDateTimeText(QDateTime(date, time)) + u'\'';
+    return u'\'' + jetDateTimeText(makeDateTime(date, time)) + u'\'';
 }
 
 const QSet<QString>& jetFunctions() {

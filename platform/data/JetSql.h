@@ -5,6 +5,8 @@
 #ifndef KX_PLATFORM_DATA_JETSQL_H
 #define KX_PLATFORM_DATA_JETSQL_H
 
+#include "platform/data/DataType.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>

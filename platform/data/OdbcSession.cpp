@@ -209,7 +209,7 @@ Value readValue(Stmt& st, SQLUSMALLINT col, DataType t) {
             return d;
         if (t == DataType::DBTime)
             return tm;
-        return QDateTime(d.isValid() ? d : QDate(1899, 12, 30), tm);
+        return makeDateTime(d.isValid() ? d : QDate(1899, 12, 30), tm);
     }
     case DataType::Binary:
     case DataType::VarBinary:
@@ -366,9 +366,9 @@ void bindParameters(Stmt& st, QList<Parameter>& params, std::vector<Bound>& boun
             sqltype = SQL_TYPE_TIMESTAMP;
             colSize = 23;
             digits = 3;
-            QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
+            QDateTime dt = v.typeId() == QMetaType::QDate ? makeDateTime(v.toDate(), QTime(0, 0))
                            : v.typeId() == QMetaType::QTime
-                               ? QDateTime(QDate(1899, 12, 30), v.toTime())
+                               ? makeDateTime(QDate(1899, 12, 30), v.toTime())
                                : v.toDateTime();
             SQL_TIMESTAMP_STRUCT ts{};
             if (dt.isValid()) {
@@ -461,8 +461,8 @@ void readOutputs(QList<Parameter>& params, std::vector<Bound>& bound) {
             SQL_TIMESTAMP_STRUCT ts;
             memcpy(&ts, b.buf.data(), sizeof ts);
             p.value = coerceValue(
-                QDateTime(QDate(ts.year, ts.month, ts.day),
-                          QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000))),
+                makeDateTime(QDate(ts.year, ts.month, ts.day),
+                             QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000))),
                 p.type);
             break;
         }

@@ -179,8 +179,8 @@ void SqliteStmt::bind(int index, const Value& v) {
         case QMetaType::QTime: {
             QDateTime dt = v.typeId() == QMetaType::QDateTime ? v.toDateTime()
                            : v.typeId() == QMetaType::QDate
-                               ? QDateTime(v.toDate(), QTime(0, 0))
-                               : QDateTime(QDate(1899, 12, 30), v.toTime());
+                               ? makeDateTime(v.toDate(), QTime(0, 0))
+                               : makeDateTime(QDate(1899, 12, 30), v.toTime());
             QByteArray t = jetDateTimeText(dt).toUtf8();
             rc = a->bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             break;
@@ -233,14 +233,64 @@ int SqliteStmt::storageClass(int i) const {
     return db_->api()->column_type(stmt_, i);
 }
 
+namespace {
+
+// "yyyy-MM-dd[ HH:mm[:ss[.zzz]]]" read by hand: the general parsers are far
+// too slow for a million rows.
+bool parseStored(const QString& s, QDateTime* out) {
+    auto digits = [&](int at, int n, int* v) {
+        if (at + n > s.size())
+            return false;
+        int r = 0;
+        for (int i = at; i < at + n; ++i) {
+            char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            r = r * 10 + (c - u'0');
+        }
+        *v = r;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!digits(0, 4, &y) || s.size() < 10 || s[4] != u'-' || !digits(5, 2, &mo) || s[7] != u'-' ||
+        !digits(8, 2, &d))
+        return false;
+    if (s.size() > 10) {
+        if ((s[10] != u' ' && s[10] != u'T') || !digits(11, 2, &h) || s.size() < 16 ||
+            s[13] != u':' || !digits(14, 2, &mi))
+            return false;
+        if (s.size() > 16 && (s[16] != u':' || !digits(17, 2, &sec)))
+            return false;
+        if (s.size() > 19) {
+            if (s[19] != u'.')
+                return false;
+            QString frac = s.mid(20, 3).leftJustified(3, u'0');
+            bool ok = false;
+            ms = frac.toInt(&ok);
+            if (!ok)
+                return false;
+        }
+    }
+    QDate date(y, mo, d);
+    QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *out = makeDateTime(date, time);
+    return true;
+}
+
+} // namespace
+
 QDateTime jetDateTimeFromValue(const Value& v) {
     if (v.isNull())
         return {};
     switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime();
+    case QMetaType::QDateTime: {
+        QDateTime dt = v.toDateTime();
+        return dt.timeSpec() == Qt::UTC ? dt : makeDateTime(dt.date(), dt.time());
+    }
     case QMetaType::QDate:
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return makeDateTime(v.toDate(), QTime(0, 0));
     case QMetaType::Double:
     case QMetaType::Int:
     case QMetaType::LongLong: {
@@ -249,35 +299,20 @@ QDateTime jetDateTimeFromValue(const Value& v) {
         if (!(days > -700000 && days < 3000000))
             return {};
         qint64 ms = qint64(std::llround(days * 86400000.0));
-        return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
+        return makeDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(ms);
     }
     default:
         break;
     }
     QString s = v.toString().trimmed();
     QDateTime dt;
-    if (s.size() >= 19 && s[10] == u' ')
-        dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (dt.isValid()) {
-        if (s.size() > 20 && s[19] == u'.')
-            dt = dt.addMSecs(s.mid(20, 3).leftJustified(3, u'0').toInt());
+    if (parseStored(s, &dt))
         return dt;
-    }
-    if (s.size() == 16 && s[10] == u' ')
-        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-    if (!dt.isValid()) {
-        QDate d = QDate::fromString(s, Qt::ISODate);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
-    if (!dt.isValid()) {
-        QTime t = QTime::fromString(s, Qt::ISODate);
-        if (t.isValid())
-            dt = QDateTime(QDate(1899, 12, 30), t);
-    }
-    return dt;
+    QTime t = QTime::fromString(s, Qt::ISODate);
+    if (t.isValid())
+        return makeDateTime(QDate(1899, 12, 30), t);
+    dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    return dt.isValid() ? makeDateTime(dt.date(), dt.time()) : QDateTime();
 }
 
 Value SqliteStmt::value(int i, DataType t) const {

@@ -383,3 +383,48 @@ TEST_F(Embedded, CompactionKeepsRowsAndPasswordAndFailsCleanly) {
               }),
               QStringLiteral("Encrypting a database needs a database password."));
 }
+
+TEST_F(Embedded, ServerCursorReadsAsItGoesAndWritesBack) {
+    QString path = makeDatabase(QStringLiteral("server.mdb"));
+    Connection c;
+    c.open(jet(path));
+    ASSERT_TRUE(c.capabilities().serverCursors);
+    c.execute(QStringLiteral(
+        "INSERT INTO People (Name) VALUES ('cy'); INSERT INTO People (Name) VALUES ('di')"));
+    auto rs = c.openRecordSet(QStringLiteral("SELECT * FROM People WHERE ID > 1"),
+                              CursorLocation::Server);
+    ASSERT_EQ(rs->cursorLocation(), CursorLocation::Server);
+    EXPECT_EQ(rs->columnCount(), 8);
+    EXPECT_EQ(rs->value(QStringLiteral("Name")).toString(), QStringLiteral("bob"));
+    rs->moveNext();
+    Bookmark cy = rs->bookmark();
+    EXPECT_EQ(rs->recordCount(), 3);
+    rs->moveLast();
+    EXPECT_EQ(rs->value(QStringLiteral("Name")).toString(), QStringLiteral("di"));
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+    ASSERT_TRUE(rs->moveToBookmark(cy));
+    rs->setValue(QStringLiteral("City"), QStringLiteral("Kiel"));
+    rs->update();
+    EXPECT_EQ(rs->value(QStringLiteral("City")).toString(), QStringLiteral("Kiel"));
+    rs->addNew();
+    rs->setValue(QStringLiteral("Name"), QStringLiteral("ed"));
+    rs->update();
+    EXPECT_EQ(rs->value(QStringLiteral("ID")).toInt(), 5);
+    EXPECT_EQ(rs->recordNumber(), 4);
+    rs->moveFirst();
+    rs->deleteRecord();
+    EXPECT_EQ(rs->value(QStringLiteral("Name")).toString(), QStringLiteral("cy"));
+    EXPECT_THROW(rs->setSort(QStringLiteral("Name")), DataError);
+    rs->requery();
+    QStringList names;
+    for (; !rs->eof(); rs->moveNext())
+        names << rs->value(QStringLiteral("Name")).toString() + u'/' +
+                     rs->value(QStringLiteral("City")).toString();
+    EXPECT_EQ(names, (QStringList{"cy/Kiel", "di/", "ed/"}));
+    auto empty = c.openRecordSet(QStringLiteral("SELECT * FROM People WHERE ID > 100"),
+                                 CursorLocation::Server);
+    EXPECT_TRUE(empty->bof());
+    EXPECT_TRUE(empty->eof());
+    EXPECT_EQ(empty->recordCount(), 0);
+}

@@ -1,0 +1,85 @@
+// Times one data access operation and prints "<seconds> <peak KiB>":
+//   kx_data_bench open <db>          all rows of t through a client cursor
+//   kx_data_bench server <db>        the first row of t through a server cursor
+//   kx_data_bench insert <db> <csv>  the CSV's rows into t through a record set,
+//                                    in one transaction
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace kx::data;
+
+namespace {
+
+long peakKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+QString jet(const char* path) {
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;")
+        .arg(QString::fromLocal8Bit(path));
+}
+
+// One CSV line of plain fields (the benchmark's own data has no quotes).
+QList<QByteArray> fields(const QByteArray& line) {
+    return line.trimmed().split(',');
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: kx_data_bench open|server <db> | insert <db> <csv>\n");
+        return 2;
+    }
+    QByteArray mode = argv[1];
+    try {
+        Connection c;
+        c.open(jet(argv[2]));
+        QElapsedTimer timer;
+        timer.start();
+        if (mode == "open" || mode == "server") {
+            auto rs =
+                c.openRecordSet(QStringLiteral("SELECT * FROM t"),
+                                mode == "open" ? CursorLocation::Client : CursorLocation::Server);
+            if (!rs || rs->eof())
+                throw DataError(QStringLiteral("no rows"));
+            volatile int keep = rs->value(0).toInt();
+            (void)keep;
+            std::fprintf(stderr, "rows: %d\n", rs->recordCount());
+        } else if (mode == "insert" && argc >= 4) {
+            QFile csv(QString::fromLocal8Bit(argv[3]));
+            if (!csv.open(QIODevice::ReadOnly))
+                throw DataError(QStringLiteral("cannot read %1").arg(csv.fileName()));
+            c.beginTransaction();
+            auto rs = c.openRecordSet(QStringLiteral("SELECT * FROM t"));
+            int n = 0;
+            while (!csv.atEnd()) {
+                QList<QByteArray> f = fields(csv.readLine());
+                if (f.size() < rs->columnCount())
+                    continue;
+                rs->addNew();
+                for (int i = 0; i < rs->columnCount(); ++i)
+                    rs->setValue(i, f[i].isEmpty() ? Value() : Value(QString::fromUtf8(f[i])));
+                rs->update();
+                ++n;
+            }
+            c.commit();
+            std::fprintf(stderr, "rows: %d\n", n);
+        } else {
+            std::fprintf(stderr, "unknown mode %s\n", argv[1]);
+            return 2;
+        }
+        std::printf("%.3f %ld\n", double(timer.nsecsElapsed()) / 1e9, peakKiB());
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "kx_data_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

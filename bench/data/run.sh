@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Data access benchmarks beside their anchors, measured in the same run on the same
+# files: a 1,000,000-row, 8-column table.
+#   open:   client cursor over all rows  vs  sqlite3 db "SELECT * FROM t" > /dev/null
+#           (target: at most 1.5 times; peak memory at most 2.5 times the file size)
+#   insert: the rows through a record set in one transaction  vs  sqlite3 .import
+#           (target: at most 2 times)
+#   server: first row through a server cursor (target: within 50 ms, under 64 MiB)
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${KX_BUILD_DIR:-$top/build}
+bench=$build/bin/kx_data_bench
+[ -x "$bench" ] || cmake --build "$build" --target kx_data_bench
+rows=${KX_BENCH_ROWS:-1000000}
+work=$(mktemp -d /tmp/kx-databench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+schema="CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(50), city VARCHAR(30), amount DOUBLE, qty INTEGER, price CURRENCY, added DATETIME, note TEXT);"
+sqlite3 "$work/t.db" "$schema
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $rows)
+INSERT INTO t SELECT i, 'name ' || i, 'city ' || (i % 1000), i * 1.25, i % 97, (i % 10000) / 100.0,
+  printf('2024-%02d-%02d 12:%02d:00', 1 + i % 12, 1 + i % 28, i % 60), 'note number ' || i FROM n;"
+sqlite3 -csv "$work/t.db" "SELECT * FROM t" >"$work/t.csv"
+size_kib=$(( $(stat -c %s "$work/t.db") / 1024 ))
+
+seconds() { # runs "$@" and prints its wall time in seconds
+    local s e
+    s=$(date +%s.%N)
+    "$@" >/dev/null
+    e=$(date +%s.%N)
+    awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "rows: $rows, file: $size_kib KiB"
+anchor=$(seconds sqlite3 "$work/t.db" "SELECT * FROM t")
+read -r ours peak < <("$bench" open "$work/t.db" 2>/dev/null)
+printf 'open (client cursor)   %7.3f s   sqlite3 SELECT %7.3f s   ratio %s (target <= 1.5)   peak %d KiB = %s x file (target <= 2.5)\n' \
+    "$ours" "$anchor" "$(ratio "$ours" "$anchor")" "$peak" "$(ratio "$peak" "$size_kib")"
+
+sqlite3 "$work/import.db" "$schema"
+anchor=$(seconds sqlite3 "$work/import.db" ".mode csv" ".import $work/t.csv t")
+sqlite3 "$work/ours.db" "$schema"
+read -r ours peak < <("$bench" insert "$work/ours.db" "$work/t.csv" 2>/dev/null)
+printf 'insert (record set)    %7.3f s   sqlite3 .import %6.3f s   ratio %s (target <= 2)\n' \
+    "$ours" "$anchor" "$(ratio "$ours" "$anchor")"
+
+if read -r ours peak < <("$bench" server "$work/t.db" 2>/dev/null); then
+    printf 'server cursor          first row %.3f s (target <= 0.050)   peak %d KiB (target < 65536)\n' "$ours" "$peak"
+else
+    echo "server cursor          failed"
+fi
