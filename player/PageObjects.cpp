@@ -39,10 +39,10 @@ Qt::PenStyle penStyle(int style, int width) {
     }
 }
 
-// FillPattern 0 fills with FillColor; 1 (or no FillPattern key) leaves the
-// page visible behind the object.
+// An object is filled with FillColor when FillPattern is 0 (or missing) and
+// FillMode is not 1; FillMode=1 or FillPattern=1 leave the page visible.
 bool solidFill(const PubKeys& keys) {
-    return keys.has("FillPattern") && keys.intValue("FillPattern", 1) == 0 &&
+    return keys.intValue("FillPattern", 0) == 0 && keys.intValue("FillMode", 0) != 1 &&
            windowsColor(keys.intValue("FillColor", 0x1FFFFFFF)).isValid();
 }
 
@@ -299,7 +299,9 @@ void TextObject::paintEvent(QPaintEvent*) {
     p.translate(inner.topLeft());
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.palette.setColor(QPalette::Text, textColor_);
-    ctx.clip = QRectF(0, 0, inner.width(), inner.height());
+    // Margins move the text in; it may still use the whole object, as small
+    // labels need their descenders.
+    ctx.clip = QRectF(-hMargin_, -vMargin_, width(), height());
     p.setClipRect(ctx.clip);
     doc_->documentLayout()->draw(&p, ctx);
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -290,8 +291,31 @@ int Player::runBatch() {
             l.chop(1);
         }
     }
+    // Nobody answers a window that waits for the user (a plug-in's preview or
+    // message box): close it and fail the run instead of waiting for ever.
+    QTimer watchdog;
+    watchdog.setInterval(300);
+    connect(&watchdog, &QTimer::timeout, this, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            return;
+        }
+        const Status s = Status::failure(
+            QStringLiteral("the window \"%1\" waited for an answer in batch mode and was closed")
+                .arg(modal->windowTitle()));
+        if (pending_.ok) {
+            pending_ = s;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+    });
+    watchdog.start();
     const Status s =
         runner_.run(lines, QStringLiteral("batch file %1").arg(options_.batchFile), true, "line");
+    watchdog.stop();
     int code = 0;
     if (!s.ok) {
         errors_.append(s.message);

@@ -153,6 +153,7 @@ TEST_F(PlayerBatchTest, StopsAtTheFirstFailureWithExitCodeOne) {
         {{"Click \"StartPicture\"", "Click \"Delete\"", "Echo \"after\""}, 1, "needs an answer"},
         {{"GotoPage \"Nowhere\"", "Echo \"after\""}, 1, "no page named \"Nowhere\""},
         {{"vrnTestRun \"Frobnicate\"", "Echo \"after\""}, 1, "Unknown command \"Frobnicate\""},
+        {{"vrnTestModal \"Preview\"", "Echo \"after\""}, 1, "\"Preview\" waited for an answer"},
         {{"Exit \"Bye\" \"Sure?\"", "Echo \"after\""}, 0, ""},
         {{"vrnTestRun \"Exit\"", "Echo \"after\""}, 0, ""},
     };

@@ -6,6 +6,7 @@
 #include "platform/host/KxAbi.h"
 #include "platform/host/WindowMessage.h"
 
+#include <QDialog>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,19 @@ public:
 };
 std::vector<FakeTableWindow*> g_windows;
 
-enum { kRecord = 900, kSet, kGoSub, kFail, kWindow, kVersion, kSubs, kMessage, kFile, kRun };
+enum {
+    kRecord = 900,
+    kSet,
+    kGoSub,
+    kFail,
+    kWindow,
+    kVersion,
+    kSubs,
+    kMessage,
+    kFile,
+    kRun,
+    kModal
+};
 
 struct Entry {
     int32_t number;
@@ -68,7 +81,8 @@ const std::vector<Entry>& catalogue() {
         {kGoSub, "vrnTestGoSub", {1}},      {kFail, "vrnTestFail", {1}},
         {kWindow, "vrnTestWindow", {8, 6}}, {kVersion, "vrnTestVersion", {6}},
         {kSubs, "vrnTestSubs", {6}},        {kMessage, "vrnTestMessage", {1}},
-        {kFile, "vrnTestFile", {5, 6}},     {kRun, "vrnTestRun", {1}}};
+        {kFile, "vrnTestFile", {5, 6}},     {kRun, "vrnTestRun", {1}},
+        {kModal, "vrnTestModal", {1}}};
     return entries;
 }
 
@@ -172,6 +186,12 @@ KX_EXPORT bool KX_CALL kxExecAction(int32_t action, const char* const* p) {
     case kRun:
         g_script(p[0]);
         return true;
+    case kModal: { // a window that waits for the user, like a report preview
+        QDialog dialog;
+        dialog.setWindowTitle(QString::fromUtf8(p[0]));
+        dialog.exec();
+        return true;
+    }
     default:
         return false;
     }
