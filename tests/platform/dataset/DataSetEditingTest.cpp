@@ -196,3 +196,40 @@ TEST_F(DataSetTest, RequeryAndResync) {
     ds.Next();
     EXPECT_TRUE(ds.Eof());
 }
+
+TEST_F(DataSetTest, StateRulesAroundEditing) {
+    EXPECT_THROW(ds.Post(), DatabaseError) << "not editing";
+    ds.Cancel(); // nothing to cancel: no events
+    EXPECT_EQ(rec.Take(), QStringList());
+
+    // An unmodified edit is cancelled by CheckBrowseMode, a modified one posted.
+    ds.Edit();
+    rec.Take();
+    ds.CheckBrowseMode();
+    EXPECT_EQ(rec.Take(),
+              (QStringList{"BeforeCancel", "StateChange:Browse", "DataChange", "AfterCancel"}));
+    ds.Edit();
+    ds.FieldByName("Code")->SetAsInteger(7);
+    ds.CheckBrowseMode();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(rs->value(5).toInt(), 7);
+
+    // A new record on an empty set, cancelled, leaves it empty at both ends.
+    ds.OpenWith(MakeClients(0));
+    ds.Append();
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_FALSE(ds.IsEmpty());
+    ds.Cancel();
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 0);
+}
+
+TEST_F(DataSetTest, NewRecordHandlerFailureDropsTheNewRecord) {
+    ds.OnNewRecord = [](DataSet&) { throw DatabaseError(QStringLiteral("no defaults")); };
+    EXPECT_THROW(ds.Append(), DatabaseError);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 5);
+    EXPECT_EQ(Name(), "Alice");
+}
