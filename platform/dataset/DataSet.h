@@ -24,7 +24,7 @@ namespace kx::dataset {
 
 class DataSource;
 
-// State numbers as the status variables name them.
+// Data-set states, numbered; DataSetStateName gives their names.
 enum DataSetState {
     dsInactive,
     dsBrowse,
