@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QVariant>
 
@@ -40,5 +41,9 @@ using DataSetLookup = std::function<ReportDataSet*(const QString& name)>;
 // Supplies the value of a name the engine cannot resolve itself (special
 // names, host variables). Returns false when it has no value.
 using ValueLookup = std::function<bool(const QString& name, QVariant* value)>;
+
+// Decodes the bytes of a picture (a BLOB value or a picture file); a null
+// image when it cannot. The default decodes what Qt's image readers know.
+using ImageDecoder = std::function<QImage(const QByteArray& bytes)>;
 
 } // namespace kx::report

@@ -52,6 +52,7 @@ bool ReportEngine::prepare() {
     ReportPreparer preparer(report_, dataSets_, values_);
     preparer.setBaseDir(baseDir_);
     preparer.setPrinterPaper(printerPaper_);
+    preparer.setImageDecoder(decoder_);
     std::unique_ptr<ReportProgressWindow> window;
     const ReportTexts& texts = reportTexts();
     if (showProgress_ && widgetsAvailable() && !report_.isEmpty()) {

@@ -44,6 +44,8 @@ public:
     // Where data sets and unknown names come from.
     void setDataSetLookup(DataSetLookup lookup) { dataSets_ = std::move(lookup); }
     void setValueLookup(ValueLookup lookup) { values_ = std::move(lookup); }
+    // Decodes picture bytes (formats Qt cannot read); optional.
+    void setImageDecoder(ImageDecoder decoder) { decoder_ = std::move(decoder); }
     // Called for each finished page in addition to the progress window; false cancels.
     void setProgressCallback(ProgressCallback progress) { progress_ = std::move(progress); }
 
@@ -87,6 +89,7 @@ private:
     bool showProgress_ = true;
     DataSetLookup dataSets_;
     ValueLookup values_;
+    ImageDecoder decoder_;
     ProgressCallback progress_;
     PreparedReport prepared_;
     QSizeF printerPaper_;

@@ -4,6 +4,7 @@
 #include "platform/report/ValueFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -105,6 +106,7 @@ struct ReportPreparer::Impl {
     ProgressCallback progress;
     QString baseDir;
     QSizeF printerPaper;
+    ImageDecoder decoder;
     TextMeasure measure;
 
     QHash<const ReportObject*, Template> templates;
@@ -289,6 +291,13 @@ struct ReportPreparer::Impl {
         return text;
     }
 
+    QImage decode(const QByteArray& bytes) const {
+        if (bytes.isEmpty()) {
+            return {};
+        }
+        return decoder ? decoder(bytes) : QImage::fromData(bytes);
+    }
+
     QImage fileImage(const QString& file) {
         auto it = fileImages.find(file);
         if (it == fileImages.end()) {
@@ -296,7 +305,9 @@ struct ReportPreparer::Impl {
             if (QFileInfo(path).isRelative() && !baseDir.isEmpty()) {
                 path = QDir(baseDir).filePath(path);
             }
-            it = fileImages.insert(file, QImage(path));
+            QFile f(path);
+            it = fileImages.insert(file,
+                                   f.open(QIODevice::ReadOnly) ? decode(f.readAll()) : QImage());
         }
         return *it;
     }
@@ -315,7 +326,7 @@ struct ReportPreparer::Impl {
         if (!ds || ds->eof() || !ds->hasField(field)) {
             return {};
         }
-        return QImage::fromData(ds->blob(field));
+        return decode(ds->blob(field));
     }
 
     // Lays one object out with its top at dy + its y; returns its bottom relative to dy.
@@ -591,6 +602,10 @@ void ReportPreparer::setBaseDir(const QString& dir) {
 
 void ReportPreparer::setPrinterPaper(const QSizeF& portraitSize) {
     d_->printerPaper = portraitSize;
+}
+
+void ReportPreparer::setImageDecoder(ImageDecoder decoder) {
+    d_->decoder = std::move(decoder);
 }
 
 bool ReportPreparer::usesTotalPages() const {

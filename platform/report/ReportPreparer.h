@@ -38,6 +38,9 @@ public:
     // The printer's paper (portrait, points) for pages with paper code 0.
     void setPrinterPaper(const QSizeF& portraitSize);
 
+    // Decodes pictures; without one Qt's image readers are used.
+    void setImageDecoder(ImageDecoder decoder);
+
     // True when a text uses [TotalPages], which makes preparation take two passes.
     bool usesTotalPages() const;
 

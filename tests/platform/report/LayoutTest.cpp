@@ -320,6 +320,20 @@ TEST_F(Layout, PicturesKeepProportionsAtTheTopLeft) {
     out = prepare(report, &ds);
     EXPECT_TRUE(out.pages[0].items[0].image.isNull());
     EXPECT_EQ(out.pages[0].items[0].fill, QColor(Qt::white));
+
+    // A decoder of the application reads what Qt cannot.
+    ReportPreparer withDecoder(report, lookupOf({&ds}), {});
+    QList<QByteArray> asked;
+    withDecoder.setImageDecoder([&](const QByteArray& bytes) {
+        asked << bytes;
+        QImage tall(10, 40, QImage::Format_RGB32);
+        tall.fill(Qt::green);
+        return tall;
+    });
+    ASSERT_TRUE(withDecoder.prepare(&out));
+    // Both field pictures ask; the missing file has no bytes to ask about.
+    EXPECT_EQ(asked, QList<QByteArray>({QByteArray("not a picture"), QByteArray("not a picture")}));
+    EXPECT_EQ(out.pages[0].items[0].imageRect, QRectF(459, 45, 117 / 4.0, 117));
 }
 
 TEST(ValueFormat, Cases) {
