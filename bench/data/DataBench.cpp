@@ -26,9 +26,14 @@ QString jet(const char* path) {
         .arg(QString::fromLocal8Bit(path));
 }
 
-// One CSV line of plain fields (the benchmark's own data has no quotes).
+// One CSV line of the benchmark's own data: no commas or quotes inside fields,
+// texts in double quotes.
 QList<QByteArray> fields(const QByteArray& line) {
-    return line.trimmed().split(',');
+    QList<QByteArray> out = line.trimmed().split(',');
+    for (auto& f : out)
+        if (f.size() >= 2 && f.startsWith('"') && f.endsWith('"'))
+            f = f.mid(1, f.size() - 2);
+    return out;
 }
 
 } // namespace
@@ -52,7 +57,10 @@ int main(int argc, char** argv) {
                 throw DataError(QStringLiteral("no rows"));
             volatile int keep = rs->value(0).toInt();
             (void)keep;
+            double seconds = double(timer.nsecsElapsed()) / 1e9;
             std::fprintf(stderr, "rows: %d\n", rs->recordCount());
+            std::printf("%.3f %ld\n", seconds, peakKiB());
+            return 0;
         } else if (mode == "insert" && argc >= 4) {
             QFile csv(QString::fromLocal8Bit(argv[3]));
             if (!csv.open(QIODevice::ReadOnly))

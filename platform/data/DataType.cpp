@@ -2,6 +2,7 @@
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataError.h"
+#include "platform/data/SqliteEngine.h"
 
 #include <QDateTime>
 
@@ -126,15 +127,7 @@ Value coerceValue(const Value& v, DataType t) {
             return makeDateTime(v.toDate(), QTime(0, 0));
         if (v.typeId() == QMetaType::QTime)
             return makeDateTime(QDate(1899, 12, 30), v.toTime());
-        QString s = v.toString().trimmed();
-        QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-        if (dt.isValid()) {
-            dt = makeDateTime(dt.date(), dt.time());
-        } else {
-            QDate d = QDate::fromString(s, Qt::ISODate);
-            if (d.isValid())
-                dt = makeDateTime(d, QTime(0, 0));
-        }
+        QDateTime dt = v.typeId() == QMetaType::QString ? jetDateTimeFromValue(v) : QDateTime();
         if (!dt.isValid())
             cannotConvert(v, t);
         return dt;

@@ -212,18 +212,27 @@ public:
 
     void insertRow(QVector<Value>& row) override {
         requireWritable();
-        QStringList names, marks;
+        // Only the columns that have values, so that database defaults apply
+        // to the others; the statement text is kept per set of columns.
+        QByteArray present(visible(), '0');
         QVector<Value> values;
         for (int i = 0; i < visible(); ++i)
             if (columns_[i].writable && !row[i].isNull()) {
-                names << q(columns_[i].baseColumn);
-                marks << QStringLiteral("?");
+                present[i] = '1';
                 values << row[i];
             }
-        QString sql = names.isEmpty()
-                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(table_))
-                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(q(table_), names.join(u','), marks.join(u','));
+        QString& sql = insertSql_[present];
+        if (sql.isEmpty()) {
+            QStringList names, marks;
+            for (int i = 0; i < visible(); ++i)
+                if (present[i] == '1') {
+                    names << q(columns_[i].baseColumn);
+                    marks << QStringLiteral("?");
+                }
+            sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(table_))
+                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(q(table_), names.join(u','), marks.join(u','));
+        }
         runChange(sql, values, false);
         QVector<Value> stored = row;
         if (!withoutRowid_) {
@@ -509,13 +518,16 @@ private:
     }
 
     bool reread(const QString& where, const QVector<Value>& values, QVector<Value>& row) {
-        QStringList cols;
-        for (int i = 0; i < visible(); ++i)
-            cols << q(columns_[i].baseColumn);
-        if (hidden_)
-            cols << QStringLiteral("_rowid_");
-        SqliteStmt& st = cached(
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(u','), q(table_), where));
+        if (selectPrefix_.isEmpty()) {
+            QStringList cols;
+            for (int i = 0; i < visible(); ++i)
+                cols << q(columns_[i].baseColumn);
+            if (hidden_)
+                cols << QStringLiteral("_rowid_");
+            selectPrefix_ =
+                QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(cols.join(u','), q(table_));
+        }
+        SqliteStmt& st = cached(selectPrefix_ + where);
         for (int i = 0; i < values.size(); ++i)
             st.bind(i + 1, values[i]);
         bool found = st.step();
@@ -527,6 +539,8 @@ private:
     }
 
     std::map<QString, std::unique_ptr<SqliteStmt>> cache_;
+    std::map<QByteArray, QString> insertSql_;
+    QString selectPrefix_;
 };
 
 // The server-side cursor: rows stay in the file and are read as they are

@@ -1,0 +1,23 @@
+// libFuzzer target: the Jet SQL translator never crashes, and a text without
+// anything to translate comes out as it went in.
+#include "platform/data/JetSql.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    auto statements = kx::data::translateJetSql(text);
+    // Plain lower-case words and blanks only: nothing is Jet-specific.
+    bool plain = !text.trimmed().isEmpty();
+    for (QChar c : text)
+        plain = plain && ((c >= u'a' && c <= u'z') || c == u' ');
+    if (plain) {
+        static const char* const keywords[] = {"true",   "false",  "mod",   "top", "distinctrow",
+                                               "delete", "create", "alter", "drop"};
+        for (const char* k : keywords)
+            plain = plain && !text.contains(QString::fromLatin1(k));
+    }
+    if (plain && (statements.size() != 1 || statements[0].sql != text.trimmed()))
+        std::abort();
+    return 0;
+}
