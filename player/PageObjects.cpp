@@ -148,6 +148,24 @@ void HostingObject::resizeEvent(QResizeEvent* e) {
     notifyChildWindows(2);
 }
 
+void HostingObject::setAction(PageEnvironment* env, const PubObject& object) {
+    actionEnv_ = env;
+    action_ = object.keys.value("ObjAction");
+    where_ = describe(object);
+    if (!action_.isEmpty()) {
+        setCursor(Qt::PointingHandCursor);
+    }
+}
+
+void HostingObject::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && actionEnv_ &&
+        !action_.isEmpty()) {
+        actionEnv_->runObjectScript(action_, where_);
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
 void HostingObject::paintFrame(QPainter& p, bool withFill) const {
     if (withFill && solidFill(keys_)) {
         p.fillRect(rect(), windowsColor(keys_.intValue("FillColor")));
@@ -168,12 +186,10 @@ void HostingObject::paintFrame(QPainter& p, bool withFill) const {
 // ---- PictureObject
 
 PictureObject::PictureObject(const PubObject& object, PageEnvironment& env, QWidget* parent)
-    : HostingObject(parent), env_(env), where_(describe(object)) {
+    : HostingObject(parent), env_(env) {
     keys_ = object.keys;
     applyCommon(this, object);
-    if (!keys_.value("ObjAction").isEmpty()) {
-        setCursor(Qt::PointingHandCursor);
-    }
+    setAction(&env, object);
     watched_ = Variables::referencedKeys(keys_.value("FileName"));
     if (!watched_.isEmpty()) {
         connect(&env.variables(), &Variables::changed, this, [this](const QString& key) {
@@ -217,16 +233,6 @@ void PictureObject::paintEvent(QPaintEvent*) {
     paintFrame(p, false);
 }
 
-void PictureObject::mouseReleaseEvent(QMouseEvent* e) {
-    const QString script = keys_.value("ObjAction");
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) &&
-        !script.isEmpty()) {
-        env_.runObjectScript(script, where_);
-        return;
-    }
-    HostingObject::mouseReleaseEvent(e);
-}
-
 // ---- LineObject
 
 LineObject::LineObject(const PubObject& object, QWidget* parent) : HostingObject(parent) {
@@ -263,6 +269,7 @@ TextObject::TextObject(const PubObject& object, PageEnvironment& env, QWidget* p
     keys_ = object.keys;
     applyCommon(this, object);
     setAttribute(Qt::WA_TransparentForMouseEvents, keys_.value("ObjAction").isEmpty());
+    setAction(&env, object);
     doc_->setDefaultFont(objectFont(keys_, env.defaultFont()));
     doc_->setDocumentMargin(0);
     textColor_ = windowsColor(keys_.intValue("TextColor", 0), Qt::black);

@@ -51,9 +51,17 @@ public:
 protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // A click runs the object's ObjAction, when it has one.
+    void mouseReleaseEvent(class QMouseEvent* e) override;
+    void setAction(PageEnvironment* env, const PubObject& object);
     // Fill and frame from the object's keys.
     void paintFrame(class QPainter& p, bool withFill = true) const;
     PubKeys keys_;
+
+private:
+    PageEnvironment* actionEnv_ = nullptr;
+    QString action_;
+    QString where_;
 };
 
 class PictureObject : public HostingObject {
@@ -66,12 +74,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(class QMouseEvent* e) override;
 
 private:
     void reload();
     PageEnvironment& env_;
-    QString where_;
     QSet<QString> watched_;
     QString file_;
     QImage image_;

@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
             options.timing = true;
         } else if ((a == "--batch" || a == "--plugin") && i + 1 < args.size()) {
             (a == "--batch" ? options.batchFile : options.plugin) = args[++i];
+        } else if (a == "--batch" || a == "--plugin") {
+            std::fprintf(stderr, "KXPlay5: %s needs a file\n", qPrintable(a));
+            return 2;
         } else if (a.compare("/R", Qt::CaseInsensitive) == 0) {
             continue;
         } else if (a.startsWith("--")) {

@@ -117,6 +117,8 @@ TEST_F(PlayerWindowTest, EntriesAndListsFollowTheirVariablesBothWays) {
     auto* echo = object<TextObject>("Echo");
     ASSERT_TRUE(name && date && phone && list && echo);
 
+    QTest::mouseClick(echo, Qt::LeftButton); // texts and pictures may have actions
+    EXPECT_EQ(var("TextClicked"), "yes");
     QTest::keyClicks(name, "Ann Smith-Jones"); // EditLen 10
     EXPECT_EQ(var("Form.Name"), "Ann Smith-");
     EXPECT_EQ(echo->plainText(), "Name: Ann Smith-");
