@@ -338,7 +338,8 @@ bool TextToDateTime(const QString& text, QDateTime* value, const FormatSettings&
     } else if (ampm != 0) {
         return false;
     }
-    *value = QDateTime(date, time);
+    // Wall-clock values, as the record sets hold them: no time-zone rules.
+    *value = QDateTime(date, time, Qt::UTC);
     return true;
 }
 

@@ -22,14 +22,17 @@ double ToDouble(const QVariant& v) {
     return v.toDouble();
 }
 
+// Date-times are wall-clock values of spec Qt::UTC, as the record sets give them.
 QDateTime ToDateTime(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime();
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return kx::data::makeDateTime(dt.date(), dt.time());
+    }
     case QMetaType::QDate:
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return kx::data::makeDateTime(v.toDate(), QTime(0, 0));
     case QMetaType::QTime:
-        return QDateTime(DateTimeEpoch(), v.toTime());
+        return kx::data::makeDateTime(DateTimeEpoch(), v.toTime());
     default:
         return QDateTime();
     }
@@ -44,7 +47,7 @@ double DaysOf(const QDateTime& dt) {
 QDateTime FromDays(double days) {
     const double whole = std::floor(days);
     const int ms = int(std::llround((days - whole) * 86400000.0));
-    return QDateTime(DateTimeEpoch().addDays(qint64(whole)), QTime(0, 0)).addMSecs(ms);
+    return kx::data::makeDateTime(DateTimeEpoch().addDays(qint64(whole)), QTime(0, 0)).addMSecs(ms);
 }
 
 // The stream a blob field hands out; it stores its bytes into the field when closed.

@@ -79,7 +79,8 @@ TEST_F(OnDatabase, ConstraintErrorRetriedAfterTheHandlerChangedTheRecord) {
     again.OpenWith(db.openTable(QStringLiteral("People")));
     ASSERT_TRUE(again.Locate("Name", "Cleo"));
     EXPECT_EQ(again.FieldByName("Code")->AsString(), "C");
-    EXPECT_EQ(again.FieldByName("Added")->AsDateTime(), QDateTime(QDate(2026, 3, 7), QTime(14, 5)));
+    EXPECT_EQ(again.FieldByName("Added")->AsDateTime(),
+              QDateTime(QDate(2026, 3, 7), QTime(14, 5), Qt::UTC));
 }
 
 TEST_F(OnDatabase, UnretriedErrorStandsAndNothingIsWritten) {

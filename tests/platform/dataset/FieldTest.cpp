@@ -201,7 +201,8 @@ TEST_F(DataSetTest, AsConversions) {
     EXPECT_EQ(ds.FieldByName("Code")->AsFloat(), 10.0);
     EXPECT_FALSE(ds.FieldByName("Active")->AsBoolean());
     EXPECT_EQ(ds.FieldByName("Active")->AsString(), "False");
-    EXPECT_EQ(ds.FieldByName("Born")->AsDateTime(), QDateTime(QDate(1981, 3, 7), QTime(0, 0)));
+    EXPECT_EQ(ds.FieldByName("Born")->AsDateTime(),
+              QDateTime(QDate(1981, 3, 7), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(ds.FieldByName("Born")->AsString(), "3/7/81");
     EXPECT_FALSE(ds.FieldByName("Photo")->AsDateTime().isValid());
     ds.Edit();

@@ -207,18 +207,20 @@ TEST(DateTimeFormat, Parsing) {
     };
     const QDate epoch = DateTimeEpoch();
     const Case cases[] = {
-        {"en_US", "3/7/2026", true, QDateTime(QDate(2026, 3, 7), QTime(0, 0))},
-        {"en_US", "3/7/26 2:05 PM", true, QDateTime(QDate(2026, 3, 7), QTime(14, 5))},
-        {"en_US", "3/7/26 12:05:01 AM", true, QDateTime(QDate(2026, 3, 7), QTime(0, 5, 1))},
-        {"en_US", "14:05", true, QDateTime(epoch, QTime(14, 5))},
+        {"en_US", "3/7/2026", true, QDateTime(QDate(2026, 3, 7), QTime(0, 0), Qt::UTC)},
+        {"en_US", "3/7/26 2:05 PM", true, QDateTime(QDate(2026, 3, 7), QTime(14, 5), Qt::UTC)},
+        {"en_US", "3/7/26 12:05:01 AM", true,
+         QDateTime(QDate(2026, 3, 7), QTime(0, 5, 1), Qt::UTC)},
+        {"en_US", "14:05", true, QDateTime(epoch, QTime(14, 5), Qt::UTC)},
         {"en_US", "2026-03-07", false, {}},
         {"en_US", "13/45/2026", false, {}},
         {"en_US", "abc", false, {}},
         {"en_US", "", false, {}},
         {"en_US", "25:00", false, {}},
-        {"de_DE", "07.03.2026 14:05:09", true, QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9))},
-        {"de_DE", "7.3.26", true, QDateTime(QDate(2026, 3, 7), QTime(0, 0))},
-        {"de_DE", "7.3.70", true, QDateTime(QDate(1970, 3, 7), QTime(0, 0))},
+        {"de_DE", "07.03.2026 14:05:09", true,
+         QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9), Qt::UTC)},
+        {"de_DE", "7.3.26", true, QDateTime(QDate(2026, 3, 7), QTime(0, 0), Qt::UTC)},
+        {"de_DE", "7.3.70", true, QDateTime(QDate(1970, 3, 7), QTime(0, 0), Qt::UTC)},
         {"de_DE", "31.02.2026", false, {}},
     };
     for (const Case& c : cases) {
