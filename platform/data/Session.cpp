@@ -42,6 +42,31 @@ QString readUdl(const QString& path) {
     throw DataError(QStringLiteral("The file '%1' holds no connection string.").arg(path));
 }
 
+// The [ODBC] section of a file DSN.
+QList<std::pair<QString, QString>> readFileDsn(const QString& path) {
+    QFile f(path);
+    if (!f.exists())
+        throw DataError(couldNotFindFileMessage(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DataError(
+            QStringLiteral("The file '%1' cannot be read: %2.").arg(path, f.errorString()));
+    QList<std::pair<QString, QString>> items;
+    bool inOdbc = false;
+    for (const QByteArray& raw : f.read(1 << 20).split('\n')) {
+        QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inOdbc = line.compare(u"[ODBC]", Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        int eq = int(line.indexOf(u'='));
+        if (inOdbc && eq > 0)
+            items.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+    }
+    return items;
+}
+
 } // namespace
 
 std::shared_ptr<Session> openSession(const ConnectionString& given) {
@@ -50,8 +75,6 @@ std::shared_ptr<Session> openSession(const ConnectionString& given) {
     if (!fileName.isEmpty()) {
         cs.remove(QStringLiteral("File Name"));
         if (fileName.endsWith(QStringLiteral(".dsn"), Qt::CaseInsensitive)) {
-            if (!QFileInfo(fileName).isFile())
-                throw DataError(couldNotFindFileMessage(fileName));
             cs.set(QStringLiteral("FILEDSN"), fileName);
         } else {
             // The file's items first; items given beside File Name win.
@@ -62,6 +85,20 @@ std::shared_ptr<Session> openSession(const ConnectionString& given) {
                 udl.set(k, v);
             cs = udl;
         }
+    }
+    // A file DSN's items go in directly (the driver manager's wide-character
+    // connect ignores FILEDSN); items given beside it win.
+    const QString fileDsn = cs.value(QStringLiteral("FILEDSN"));
+    if (!fileDsn.isEmpty()) {
+        cs.remove(QStringLiteral("FILEDSN"));
+        for (const auto& [k, v] : readFileDsn(fileDsn))
+            if (!cs.contains(k))
+                cs.set(k, v);
+        if (cs.value(QStringLiteral("Provider")).isEmpty() &&
+            !cs.contains(QStringLiteral("Driver")) && !cs.contains(QStringLiteral("DSN")))
+            throw DataError(QStringLiteral("The file DSN '%1' names no driver.").arg(fileDsn));
+        if (cs.value(QStringLiteral("Provider")).isEmpty())
+            cs.set(QStringLiteral("Provider"), QStringLiteral("MSDASQL"));
     }
     const QString provider = cs.value(QStringLiteral("Provider")).trimmed();
     const bool odbcItems = cs.contains(QStringLiteral("Driver")) ||

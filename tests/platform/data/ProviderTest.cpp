@@ -7,6 +7,7 @@
 #include "platform/data/DatabaseFile.h"
 #include "tests/platform/data/QtPrinters.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -247,3 +248,37 @@ TEST_P(Provider, RunsProceduresWithOutputParameters) {
 
 INSTANTIATE_TEST_SUITE_P(Data, Provider, ::testing::ValuesIn(providers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectionFiles, UdlAndDsnFilesSelectTheirProviders) {
+    QTemporaryDir dir;
+    QString jetCs = freshJet(dir.path(), {});
+    // A .udl file as Windows writes it: UTF-16 with a byte order mark.
+    QString udl = dir.filePath(QStringLiteral("x.udl"));
+    {
+        QFile f(udl);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QString text =
+            QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
+            jetCs + QStringLiteral("\r\n");
+        f.write("\xff\xfe");
+        f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    Connection a;
+    a.open(QStringLiteral("File Name=%1").arg(udl));
+    EXPECT_EQ(a.provider(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+    QString dsn = dir.filePath(QStringLiteral("x.dsn"));
+    {
+        QFile f(dsn);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            QStringLiteral("[ODBC]\nDriver=SQLite3\nDatabase=%1/f.db\n").arg(dir.path()).toUtf8());
+    }
+    Connection b;
+    b.open(QStringLiteral("FILE NAME=%1").arg(dsn));
+    EXPECT_EQ(b.provider(), QStringLiteral("MSDASQL.1"));
+    b.execute(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+    Connection c;
+    EXPECT_THROW(
+        c.open(QStringLiteral("File Name=%1").arg(dir.filePath(QStringLiteral("none.udl")))),
+        DataError);
+}
