@@ -149,6 +149,23 @@ TEST_F(PlayerWindowTest, EntriesAndListsFollowTheirVariablesBothWays) {
     EXPECT_EQ(list->placeholderText(), "Guam");
 }
 
+TEST_F(PlayerWindowTest, TabMovesThroughTheObjectsInTabOrder) {
+    player->runLine("GotoPage \"Data\"");
+    QWidget* w = object<QWidget>("NameEntry");
+    ASSERT_NE(w, nullptr);
+    QStringList order;
+    for (int i = 0; i < 8; ++i) {
+        order << w->objectName();
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || !player->currentPage()->isAncestorOf(w) ||
+               w->objectName().isEmpty()) {
+            w = w->nextInFocusChain();
+        }
+    }
+    EXPECT_EQ(order, QStringList({"NameEntry", "DateEntry", "PhoneEntry", "StateList", "Change",
+                                  "Delete", "Back", "Nested"}));
+}
+
 TEST_F(PlayerWindowTest, MessageBoxAndFileDialogAreAnswered) {
     player->runLine("GotoPage \"Data\"");
     player->runLine("SetVar \"[Form.Name]\" \"Ann\"");
