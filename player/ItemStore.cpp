@@ -42,10 +42,10 @@ public:
     // a.png. Nothing outside the folder is ever used.
     QString itemPath(const QString& name, QString*) override {
         QString n = name.trimmed();
-        n.replace('\\', '/');
-        if (n.isEmpty()) {
-            return {};
+        if (n.isEmpty() || n.startsWith('/')) {
+            return {}; // a file of this machine is no item
         }
+        n.replace('\\', '/');
         QStringList parts = n.split('/', Qt::SkipEmptyParts);
         if (!parts.isEmpty() && parts.first().endsWith(':')) {
             parts.removeFirst(); // drive letter

@@ -1,11 +1,15 @@
 // Reading publication scripts: the file layout, command lines, variables,
 // edit masks and the RTF subset.
 #include "player/EditMask.h"
+#include "player/ItemStore.h"
 #include "player/PubScript.h"
 #include "player/RtfText.h"
 #include "player/ScriptCommand.h"
 #include "player/Variables.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kx::player;
@@ -190,4 +194,40 @@ TEST(RtfTextTest, KeepsTextSizeWeightAlignmentColourAndReplacesVariables) {
     EXPECT_TRUE(RtfText::isRtf(" {\\rtf1 x}"));
     EXPECT_FALSE(RtfText::isRtf("plain"));
     EXPECT_EQ(RtfText::plainToHtml("a<b\nc", nullptr), "a&lt;b<br>c");
+}
+
+TEST(ItemStoreTest, FolderFindsItemsByAuthoringPathsButNothingOutside) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath("pub/images");
+    for (const char* f : {"pub/RUNTIME.PUB", "pub/images/a.png", "pub/b.dbr", "secret.txt"}) {
+        QFile file(dir.path() + '/' + f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QString error;
+    auto store = ItemStore::open(dir.path() + "/pub", &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    EXPECT_FALSE(store->isPackage());
+    EXPECT_EQ(store->publicationFolder(), dir.path() + "/pub/");
+    const QString pub = dir.path() + "/pub/";
+    struct Case {
+        const char* name;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"C:\\Projects\\Penwick\\images\\a.png", pub + "images/a.png"},
+        {"images/a.png", pub + "images/a.png"},
+        {"C:\\Projects\\Penwick\\b.dbr", pub + "b.dbr"},
+        {"a.png", ""},
+        {"..\\secret.txt", ""},
+        {"images/../../secret.txt", ""},
+        {"/etc/hostname", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(store->itemPath(c.name, &error), c.expected) << c.name;
+    }
+    EXPECT_TRUE(store->pluginPath(&error).isEmpty());
+    QByteArray script;
+    EXPECT_TRUE(store->readScript(&script, &error));
 }
