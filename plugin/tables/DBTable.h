@@ -22,6 +22,7 @@ namespace kx::plugin {
 class TADOForm;
 class TableWindow;
 class TableGrid;
+struct TableEditors;
 
 // One temporary file that stands for a blob field's value in its variable.
 struct TBlobRec {
@@ -161,6 +162,9 @@ private:
     void ClearBlobList();
     TBlobRec* BlobEntry(const QString& fieldName);
     void RequeryAsShowAll();
+    void AssignVariable(kx::dataset::Field& field, const QString& value, bool explicitCommit);
+    void AssignBlob(kx::dataset::Field& field, const QString& value, TBlobRec& entry,
+                    bool explicitCommit);
     // Disables controls; enables them again without re-exporting.
     void EnableControlsQuietly();
     friend class TableWindow;
@@ -187,6 +191,7 @@ private:
     std::unique_ptr<kx::dataset::DataSet> dataSet_;
     std::unique_ptr<kx::dataset::DataSource> dataSource_;
     TableWindow* window_ = nullptr; // owned; deleted with the object
+    std::unique_ptr<TableEditors> editors_;
 };
 
 // The same operations as free functions, for the database object.
