@@ -1,0 +1,262 @@
+// Table object internals that no action reaches yet: script defaults, the
+// database default switch, post-error recovery, grid subroutines with their
+// guards, the window messages and the external cell editors.
+#include "platform/data/Connection.h"
+#include "platform/data/DatabaseFile.h"
+#include "platform/host/HostString.h"
+#include "platform/host/WindowMessage.h"
+#include "plugin/database/DatabaseRegistry.h"
+#include "plugin/host/Dispatch.h"
+#include "plugin/host/HostLink.h"
+#include "plugin/tables/DBTable.h"
+#include "plugin/tables/TableGrid.h"
+#include "plugin/tables/TableWindow.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace kx::plugin {
+namespace {
+
+std::map<std::string, std::string> g_vars;
+std::vector<std::string> g_scripts;
+std::function<void(const std::string&)> g_onScript;
+
+void GetVar(const char* name, char** result) {
+    auto it = g_vars.find(name);
+    if (it != g_vars.end()) {
+        kx::host::SetHostString(result, it->second);
+    }
+}
+void SetVar(const char* name, const char* value) {
+    g_vars[name] = value;
+}
+void Script(const char* command) {
+    g_scripts.emplace_back(command);
+    if (g_onScript) {
+        g_onScript(command);
+    }
+}
+void Interface(int32_t code, char** text) {
+    if (code == 6) {
+        kx::host::SetHostString(text, "409");
+    } else {
+        kx::host::FreeHostString(text);
+    }
+}
+
+class TableEventsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "events";
+        static char* argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+    }
+    void SetUp() override {
+        g_vars.clear();
+        g_scripts.clear();
+        g_onScript = nullptr;
+        RegisterPlugIn(nullptr, 0, &GetVar, &SetVar);
+        Host().scriptProcessor = &Script;
+        Host().interfaceAccess = &Interface;
+        CreateDatabaseRegistry();
+        path_ = dir_.filePath("e.mdb");
+        const QString jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path_;
+        kx::data::createDatabase(jet);
+        kx::data::Connection c;
+        c.open(jet);
+        c.execute("CREATE TABLE T (ID COUNTER PRIMARY KEY, Name TEXT(40) NOT NULL, "
+                  "Stamp DATETIME DEFAULT Now(), Born DATETIME, Note MEMO, Qty INTEGER)");
+        c.execute("INSERT INTO T (Name, Qty) VALUES ('one', 1)");
+        c.execute("INSERT INTO T (Name, Qty) VALUES ('two', 2)");
+        c.close();
+        ASSERT_TRUE(ExecAction(200, Params({"DB", path_.toStdString()}).data()));
+        ASSERT_EQ(g_vars["[vrnError]"], "");
+        ASSERT_TRUE(ExecAction(202, Params({"DB", "T", "Changed"}).data()));
+        db_ = Databases().Find("DB");
+        ASSERT_TRUE(db_);
+        t_ = db_->FindTable("T");
+        ASSERT_TRUE(t_);
+        g_scripts.clear();
+    }
+    void TearDown() override { FreeDatabaseRegistry(); }
+
+    static std::vector<const char*> Params(const std::vector<std::string>& p) {
+        static std::vector<std::string> keep;
+        keep = p;
+        std::vector<const char*> out;
+        for (const std::string& s : keep) {
+            out.push_back(s.c_str());
+        }
+        out.resize(6, "");
+        return out;
+    }
+    std::string Var(const std::string& field) { return g_vars["DB.T." + field]; }
+
+    QTemporaryDir dir_;
+    QString path_;
+    TADOForm* db_ = nullptr;
+    TADOTableForm* t_ = nullptr;
+};
+
+TEST_F(TableEventsTest, ScriptDefaultsReplaceDateAndTime) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Restore {
+        ~Restore() { QLocale::setDefault(QLocale::c()); }
+    } restore;
+    t_->SetFieldDefault("Name", "%DATE% %TIME%");
+    t_->AddRecord();
+    const QStringList parts = QString::fromStdString(Var("Name")).split(' ');
+    ASSERT_EQ(parts.size(), 2) << Var("Name");
+    EXPECT_TRUE(QDate::fromString(parts[0], "dd.MM.yy").isValid()) << Var("Name");
+    EXPECT_TRUE(QTime::fromString(parts[1], "HH:mm:ss").isValid()) << Var("Name");
+    EXPECT_NE(Var("Stamp"), "");
+    t_->CancelEdits();
+
+    // Two double quotes: left empty, also without the database default.
+    t_->SetFieldDefault("Stamp", "\"\"");
+    t_->AddRecord();
+    EXPECT_EQ(Var("Stamp"), "");
+    t_->CancelEdits();
+}
+
+TEST_F(TableEventsTest, DatabaseDefaultsCanBeSwitchedOff) {
+    t_->SetGetDefaultValues(false);
+    t_->AddRecord();
+    EXPECT_EQ(Var("Stamp"), "");
+    EXPECT_EQ(Var("$State"), "Insert");
+}
+
+TEST_F(TableEventsTest, PostErrorRetriesWithTheVariables) {
+    // The post fails on the empty required name; the error handler takes the
+    // variable, which the host changed meanwhile, and posts again.
+    kx::dataset::DataSet& ds = t_->ADODataSet();
+    ds.Append();
+    g_vars["DB.T.Name"] = "rescued";
+    g_vars["DB.T.Qty"] = "5";
+    ds.Post();
+    EXPECT_EQ(ds.State(), kx::dataset::dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.FieldByName("Name")->Text(), "rescued");
+}
+
+TEST_F(TableEventsTest, PostErrorStandsWhenNothingChanges) {
+    kx::dataset::DataSet& ds = t_->ADODataSet();
+    ds.Append();
+    g_vars["DB.T.Name"] = "";
+    EXPECT_THROW(ds.Post(), kx::dataset::DatabaseError);
+    ds.Cancel();
+}
+
+TEST_F(TableEventsTest, GridSubroutinesRunOnceAtATime) {
+    t_->SetDoubleClickSubroutine("Dbl");
+    t_->SetRightClickSubroutine("Right");
+    g_onScript = [&](const std::string& command) {
+        if (command == "GoSub \"Dbl\"") {
+            t_->GridDoubleClick(); // its own guard stops this one
+            t_->GridRightClick();  // the other one may run
+        } else {
+            t_->GridRightClick(); // stopped by the right-click guard
+        }
+    };
+    t_->GridDoubleClick();
+    EXPECT_EQ(g_scripts, (std::vector<std::string>{"GoSub \"Dbl\"", "GoSub \"Right\""}));
+    g_onScript = nullptr;
+    g_scripts.clear();
+    t_->GridRightClick();
+    EXPECT_EQ(g_scripts, std::vector<std::string>{"GoSub \"Right\""});
+}
+
+TEST_F(TableEventsTest, TitleDoubleClickRunsDoubleClickOnlyWithoutTitleButtons) {
+    t_->SetDoubleClickSubroutine("Dbl");
+    TableGrid& grid = t_->DBGrid();
+    grid.TitleButtons = true;
+    grid.OnTitleDblClick(1);
+    EXPECT_TRUE(g_scripts.empty());
+    grid.TitleButtons = false;
+    grid.OnTitleDblClick(1);
+    EXPECT_EQ(g_scripts, std::vector<std::string>{"GoSub \"Dbl\""});
+    EXPECT_EQ(grid.SelectedField, "Name");
+}
+
+TEST_F(TableEventsTest, EndScrollMessageRunsTheChangeSubroutine) {
+    QWidget& window = t_->Window();
+    kx::host::WindowMessageEvent other(kx::host::KX_WM_END_SCROLL, 0, 0);
+    QCoreApplication::sendEvent(&window, &other);
+    EXPECT_TRUE(g_scripts.empty());
+    // The grid's end-of-scroll notice posts the message; it arrives later.
+    t_->DBGrid().OnEndScroll();
+    EXPECT_TRUE(g_scripts.empty());
+    QCoreApplication::sendPostedEvents(&window);
+    EXPECT_EQ(g_scripts, std::vector<std::string>{"GoSub \"Changed\""});
+}
+
+TEST_F(TableEventsTest, HostObjectMessages) {
+    QWidget page;
+    page.resize(300, 200);
+    TableWindow& window = t_->Window();
+    window.setParent(&page);
+    window.setGeometry(0, 0, 100, 50);
+    auto send = [&](intptr_t lParam) {
+        kx::host::WindowMessageEvent m(kx::host::KX_WM_TABLE_WINDOW, 0, lParam);
+        QCoreApplication::sendEvent(&window, &m);
+    };
+    send(3);
+    EXPECT_EQ(window.geometry(), QRect(0, 0, 100, 50));
+    send(2);
+    EXPECT_EQ(window.geometry(), QRect(0, 0, 300, 200));
+    EXPECT_EQ(window.DBNavigator().x(), 150 - 130);
+    send(6);
+    EXPECT_EQ(window.LastMessageResult(), 0);
+    // lParam 1 commits the changed variables.
+    g_vars["DB.T.Name"] = "committed";
+    send(1);
+    EXPECT_EQ(t_->ADODataSet().FieldByName("Name")->Text(), "committed");
+    window.setParent(nullptr);
+}
+
+TEST_F(TableEventsTest, EditControlsFollowKindsAndJetDisplayFormats) {
+    kx::dataset::DataSet& ds = t_->ADODataSet();
+    struct Case {
+        const char* format;
+        const char* control; // "" for none
+    } cases[] = {{"hh:nn", "time"}, {"dd.mm.yyyy hh:nn", ""}, {"", ""}, {"d/m/yy", "date"}};
+    for (const Case& c : cases) {
+        ds.FieldByName("Born")->SetDisplayFormat(c.format);
+        t_->AttachEditControls();
+        bool found = false;
+        for (const EditControlItem& item : t_->DBGrid().EditControls()) {
+            found = found || item.fieldName == "Born";
+        }
+        EXPECT_EQ(found, *c.control != 0) << c.format;
+        auto* picker = t_->Window().findChild<QDateTimeEdit*>("_Born");
+        if (*c.control) {
+            ASSERT_TRUE(picker);
+            EXPECT_EQ(picker->displayFormat().contains("yyyy"), std::string(c.control) == "date");
+        }
+    }
+    auto* memo = t_->Window().findChild<QPlainTextEdit*>("_Note");
+    ASSERT_TRUE(memo);
+    EXPECT_FALSE(memo->isVisible());
+    t_->DetachEditControls();
+    EXPECT_TRUE(t_->DBGrid().EditControls().empty());
+    EXPECT_TRUE(t_->Window().findChild<QPlainTextEdit*>("_Note")); // components stay
+}
+
+TEST_F(TableEventsTest, StatementWithoutRowsKeepsTheData) {
+    t_->LoadStatementResult("UPDATE T SET Qty = 7 WHERE ID = 1");
+    EXPECT_EQ(g_vars["[vrnError]"], "");
+    EXPECT_EQ(Var("$RecCount"), "2");
+    EXPECT_EQ(Var("Name"), "one");
+    t_->LoadStatementResult("SELECT nonsense FROM nowhere");
+    EXPECT_NE(g_vars["[vrnError]"], "");
+    EXPECT_EQ(Var("Name"), "one");
+}
+
+} // namespace
+} // namespace kx::plugin
