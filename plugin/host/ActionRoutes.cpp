@@ -1,6 +1,8 @@
 #include "plugin/host/ActionRoutes.h"
 
+#include "plugin/database/DatabaseActions.h"
 #include "plugin/database/DatabaseRegistry.h"
+#include "plugin/database/SqlStatements.h"
 #include "plugin/host/BoolWords.h"
 #include "plugin/host/ErrorReporting.h"
 
@@ -13,7 +15,7 @@ void ShowErrorsOperation(const ActionParams& p) {
 }
 
 void CloseDatabaseOperation(TADOForm& db, const ActionParams&) {
-    Databases().Close(db.ID());
+    CloseDatabase(db);
 }
 
 // One row per action. An operation left empty reports "<name> is not
@@ -22,13 +24,25 @@ void CloseDatabaseOperation(TADOForm& db, const ActionParams&) {
 // Dispatch.h and writes results with WriteResult) into its row here, and
 // nowhere else.
 const ActionRoute kRoutes[] = {
-    {.number = 200, .kind = rkOpen},                                         // vrnOpenDatabase
+    // vrnOpenDatabase
+    {.number = 200,
+     .kind = rkOpen,
+     .free = [](const ActionParams& p) { OpenDatabase(p[0], p[1]); }},
     {.number = 201, .kind = rkDatabase, .database = CloseDatabaseOperation}, // vrnCloseDatabase
     {.number = 202, .kind = rkDatabase},                                     // vrnOpenTable
     {.number = 203, .kind = rkTable},                                        // vrnCloseTable
-    {.number = 204, .kind = rkDatabase},                                     // vrnExecSQL
-    {.number = 205, .kind = rkDatabase},                                     // vrnQuery
-    {.number = 206, .kind = rkDatabase},                                     // vrnShowAll
+    // vrnExecSQL
+    {.number = 204,
+     .kind = rkDatabase,
+     .database = [](TADOForm& db, const ActionParams& p) { ExecuteSql(db, SqlParam(p[1]), p[2]); }},
+    // vrnQuery
+    {.number = 205,
+     .kind = rkDatabase,
+     .database = [](TADOForm& db, const ActionParams& p) { QueryTable(db, p[1], p[2]); }},
+    // vrnShowAll
+    {.number = 206,
+     .kind = rkDatabase,
+     .database = [](TADOForm& db, const ActionParams& p) { ShowAllRows(db, p[1]); }},
     {.number = 207, .kind = rkTable},                                        // vrnNext
     {.number = 208, .kind = rkTable},                                        // vrnPrev
     {.number = 209, .kind = rkTable},                                        // vrnFirst
@@ -90,8 +104,14 @@ const ActionRoute kRoutes[] = {
     {.number = 266, .kind = rkDatabase},                // vrnDefineRelationship
     {.number = 267, .kind = rkDatabase},                // vrnEndRelationship
     {.number = 268, .kind = rkDatabase},                // vrnDefineValueList
-    {.number = 269, .kind = rkNoDatabase},              // vrnCreateAccessDatabase
-    {.number = 270, .kind = rkOpen},                    // vrnOpenAccessDatabase
+    // vrnCreateAccessDatabase
+    {.number = 269,
+     .kind = rkNoDatabase,
+     .free = [](const ActionParams& p) { CreateAccessDatabase(p[0], p[1]); }},
+    // vrnOpenAccessDatabase
+    {.number = 270,
+     .kind = rkOpen,
+     .free = [](const ActionParams& p) { OpenAccessDatabase(p[0], p[1], p[2]); }},
     {.number = 271, .kind = rkDatabase},                // vrnDropIndex
     {.number = 272, .kind = rkNoDatabase},              // vrnTranslateHints
     {.number = 273, .kind = rkTable},                   // vrnRefresh
@@ -106,7 +126,10 @@ const ActionRoute kRoutes[] = {
     {.number = 282, .kind = rkReport},                  // vrnPreviewReport
     {.number = 283, .kind = rkReport},                  // vrnPrintReport
     {.number = 284, .kind = rkNoDatabase},              // vrnSetPreviewHints
-    {.number = 285, .kind = rkNoDatabase},              // vrnCompactAccessDatabase
+    // vrnCompactAccessDatabase
+    {.number = 285,
+     .kind = rkNoDatabase,
+     .free = [](const ActionParams& p) { CompactAccessDatabase(p[0], p[1]); }},
 };
 
 static_assert(std::size(kRoutes) == 85);

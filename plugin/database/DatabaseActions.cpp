@@ -1,0 +1,184 @@
+#include "plugin/database/DatabaseActions.h"
+
+#include "platform/data/DataError.h"
+#include "platform/data/DatabaseFile.h"
+#include "platform/data/FileSeam.h"
+#include "plugin/database/DBForm.h"
+#include "plugin/database/DatabaseRegistry.h"
+#include "plugin/host/Application.h"
+#include "plugin/host/BoolWords.h"
+#include "plugin/host/ErrorReporting.h"
+#include "plugin/host/FileNames.h"
+#include "plugin/host/HostLink.h"
+#include "plugin/host/Options.h"
+#include "plugin/host/Strings.h"
+#include "plugin/host/Tokens.h"
+
+#include <QFileInfo>
+
+namespace kx::plugin {
+
+namespace {
+
+constexpr std::string_view kJetSource = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool FileExists(const std::string& file) {
+    return QFileInfo(ToQString(file)).isFile();
+}
+
+std::string NameWithoutFolder(std::string_view file) {
+    const size_t slash = file.find_last_of("/\\:");
+    return std::string(slash == std::string_view::npos ? file : file.substr(slash + 1));
+}
+
+// Creates, connects and registers a database object; reports a failure and
+// leaves the registry as it was.
+void ConnectAndRegister(const std::string& id, std::string connectionText) {
+    try {
+        auto db = std::make_unique<TADOForm>(id);
+        db->SetConnectionText(std::move(connectionText));
+        db->Connect();
+        Databases().Add(std::move(db));
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+// The "Password" (trimmed) and "Encrypted" options of the file actions.
+void ReadFileOptions(const std::string& options, std::string& password, bool& encrypted) {
+    OptionsScope scope(options);
+    GetOptionTrimmed("Password", password);
+    std::string value;
+    encrypted = GetOption("Encrypted", value) && IsTrueWord(value);
+}
+
+std::string JetText(std::string_view file) {
+    return std::string(kJetSource) + ConnectionValue(file) + ";";
+}
+
+// The compacted copy's name: the extension replaced by ".$$$".
+std::string CompactTempName(const std::string& file) {
+    const std::string ext = FileExtension(file);
+    return file.substr(0, file.size() - ext.size()) + ".$$$";
+}
+
+} // namespace
+
+void OpenDatabase(const std::string& id, const std::string& connection) {
+    if (!RequireHostVersion()) {
+        return;
+    }
+    if (connection.empty()) {
+        ReportError(LoadString(msConnectionStringEmpty));
+        return;
+    }
+    std::string text;
+    if (IsConnectionString(connection)) {
+        text = connection;
+    } else {
+        const std::string file = ResolveFileName(connection);
+        if (!FileExists(file)) {
+            ReportFormattedError(LoadString(msFileNotFound), {NameWithoutFolder(file)});
+            return;
+        }
+        text = ConnectionStringForFile(file);
+        if (text.empty()) {
+            ReportFormattedError(LoadString(msUnknownFileType), {FileExtension(file)});
+            return;
+        }
+    }
+    ConnectAndRegister(id, std::move(text));
+}
+
+void OpenAccessDatabase(const std::string& id, const std::string& file,
+                        const std::string& password) {
+    if (!RequireHostVersion()) {
+        return;
+    }
+    const std::string resolved = ResolveFileName(file);
+    if (!FileExists(resolved)) {
+        ReportFormattedError(LoadString(msFileNotFound), {NameWithoutFolder(resolved)});
+        return;
+    }
+    std::string text = JetText(resolved);
+    const std::string trimmed = Trim(password);
+    if (!trimmed.empty()) {
+        text += "Jet OLEDB:database Password=" + ConnectionValue(trimmed) + ";";
+    }
+    ConnectAndRegister(id, std::move(text));
+}
+
+void CreateAccessDatabase(const std::string& file, const std::string& options) {
+    try {
+        std::string password;
+        bool encrypted = false;
+        ReadFileOptions(options, password, encrypted);
+        std::string text = JetText(file);
+        if (!password.empty()) {
+            const std::string value = ConnectionValue(password);
+            text += "Jet OLEDB:Database Password=" + value + ";" +
+                    "Jet OLEDB:New Database Password=" + value + ";";
+        }
+        if (encrypted) {
+            text += "Jet OLEDB:Encrypt Database=True;";
+        }
+        kx::data::createDatabase(ToQString(text));
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void CompactAccessDatabase(const std::string& file, const std::string& options) {
+    try {
+        const std::string resolved = ResolveFileName(file);
+        if (!FileExists(resolved)) {
+            ReportFormattedError(LoadString(msFileNotFound), {NameWithoutFolder(resolved)});
+            return;
+        }
+        const std::string upperName = UpperCase(resolved);
+        for (TADOForm* db : Databases().Databases()) {
+            if (UpperCase(db->ConnectionText()).find(upperName) != std::string::npos) {
+                ReportError(LoadString(msDatabaseIsOpen));
+                return;
+            }
+        }
+        WaitCursor wait;
+        std::string password;
+        bool encrypted = false;
+        ReadFileOptions(options, password, encrypted);
+        const std::string temp = CompactTempName(resolved);
+        std::string passwordItem;
+        if (!password.empty()) {
+            passwordItem = "Jet OLEDB:Database Password=" + ConnectionValue(password) + ";";
+        }
+        const std::string source = JetText(resolved) + passwordItem;
+        std::string destination = JetText(temp) + passwordItem;
+        if (encrypted) {
+            destination += "Jet OLEDB:Encrypt Database=True;";
+        }
+        kx::data::compactDatabase(ToQString(source), ToQString(destination));
+        // One atomic rename instead of delete-then-rename: the database file is
+        // the old one or the compacted one, never missing.
+        try {
+            kx::data::replaceFile(ToQString(temp), ToQString(resolved));
+        } catch (...) {
+            try {
+                kx::data::FileSeam::current().remove(ToQString(temp));
+            } catch (...) {
+            }
+            throw;
+        }
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void CloseDatabase(TADOForm& db) {
+    Databases().Close(db.ID());
+}
+
+} // namespace kx::plugin
