@@ -112,7 +112,7 @@ QString ConnectionString::toString() const {
         name.replace(u'=', QStringLiteral("=="));
         QString value = v;
         bool quote = v.contains(u';') || v.contains(u'"') || v.contains(u'\'') ||
-                     v.startsWith(u'{') ||
+                     v.startsWith(u'{') || v.startsWith(u'=') ||
                      (!v.isEmpty() && (v.front().isSpace() || v.back().isSpace()));
         if (quote) {
             value.replace(u'"', QStringLiteral("\"\""));

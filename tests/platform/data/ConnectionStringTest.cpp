@@ -54,3 +54,16 @@ TEST(ConnectionString, SetAndRemoveIgnoreCase) {
     EXPECT_EQ(ConnectionString::parse(cs.toString()).value(QStringLiteral("DSN")),
               QStringLiteral("b;c"));
 }
+
+TEST(ConnectionString, WritesBackWhatItRead) {
+    // Texts that once came back different after toString (found by fuzzing).
+    for (const QByteArray& text :
+         {QByteArray("==\v=\v=\xbd\x01\xd2", 8) + QByteArray(1, '\0') + "="}) {
+        try {
+            auto cs = ConnectionString::parse(QString::fromUtf8(text));
+            auto again = ConnectionString::parse(cs.toString());
+            EXPECT_EQ(again.items(), cs.items()) << cs.toString().toStdString();
+        } catch (const DataError&) {
+        }
+    }
+}
