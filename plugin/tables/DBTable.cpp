@@ -827,6 +827,15 @@ void TADOTableForm::ShowInPageObject(const std::string& pageObject) {
     const QSize size = page.widget ? page.widget->rect().size() : page.foreign->geometry().size();
     window_->CentreNavigator(size.width());
     if (page.widget) {
+        if (window_->parentWidget() != page.widget) {
+            // A page object that goes away first must not take the table
+            // window with it.
+            QObject::connect(page.widget, &QObject::destroyed, window_, [this] {
+                window_->hide();
+                window_->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+                pageObject_.clear();
+            });
+        }
         window_->setParent(page.widget, Qt::Widget);
     } else {
         window_->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);

@@ -25,6 +25,7 @@ namespace {
 std::map<std::string, std::string> g_vars;
 std::vector<std::string> g_scripts;
 std::function<void(const std::string&)> g_onScript;
+std::string g_pageWindow; // request 7's answer
 
 void GetVar(const char* name, char** result) {
     auto it = g_vars.find(name);
@@ -44,6 +45,8 @@ void Script(const char* command) {
 void Interface(int32_t code, char** text) {
     if (code == 6) {
         kx::host::SetHostString(text, "409");
+    } else if (code == 7 && !g_pageWindow.empty()) {
+        kx::host::SetHostString(text, g_pageWindow);
     } else {
         kx::host::FreeHostString(text);
     }
@@ -246,6 +249,20 @@ TEST_F(TableEventsTest, EditControlsFollowKindsAndJetDisplayFormats) {
     t_->DetachEditControls();
     EXPECT_TRUE(t_->DBGrid().EditControls().empty());
     EXPECT_TRUE(t_->Window().findChild<QPlainTextEdit*>("_Note")); // components stay
+}
+
+TEST_F(TableEventsTest, PageObjectDestroyedFirstLeavesTheWindow) {
+    auto* page = new QWidget;
+    page->resize(120, 80);
+    g_pageWindow = std::to_string(page->winId());
+    t_->ShowInPageObject("P");
+    EXPECT_EQ(g_vars["[vrnError]"], "");
+    EXPECT_EQ(t_->Window().parentWidget(), page);
+    delete page;
+    EXPECT_EQ(t_->Window().parentWidget(), nullptr);
+    EXPECT_EQ(t_->PageObjectName(), "");
+    t_->Next(); // the table and its window still work
+    EXPECT_EQ(Var("Name"), "two");
 }
 
 TEST_F(TableEventsTest, StatementWithoutRowsKeepsTheData) {
