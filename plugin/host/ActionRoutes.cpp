@@ -5,6 +5,7 @@
 #include "plugin/database/SqlStatements.h"
 #include "plugin/host/BoolWords.h"
 #include "plugin/host/ErrorReporting.h"
+#include "plugin/tables/TableActions.h"
 
 namespace kx::plugin {
 
@@ -29,8 +30,8 @@ const ActionRoute kRoutes[] = {
      .kind = rkOpen,
      .free = [](const ActionParams& p) { OpenDatabase(p[0], p[1]); }},
     {.number = 201, .kind = rkDatabase, .database = CloseDatabaseOperation}, // vrnCloseDatabase
-    {.number = 202, .kind = rkDatabase},                                     // vrnOpenTable
-    {.number = 203, .kind = rkTable},                                        // vrnCloseTable
+    {.number = 202, .kind = rkDatabase, .database = OpenTableAction},        // vrnOpenTable
+    {.number = 203, .kind = rkTable, .table = CloseTableAction},             // vrnCloseTable
     // vrnExecSQL
     {.number = 204,
      .kind = rkDatabase,
@@ -43,48 +44,48 @@ const ActionRoute kRoutes[] = {
     {.number = 206,
      .kind = rkDatabase,
      .database = [](TADOForm& db, const ActionParams& p) { ShowAllRows(db, p[1]); }},
-    {.number = 207, .kind = rkTable},                                        // vrnNext
-    {.number = 208, .kind = rkTable},                                        // vrnPrev
-    {.number = 209, .kind = rkTable},                                        // vrnFirst
-    {.number = 210, .kind = rkTable},                                        // vrnLast
-    {.number = 211, .kind = rkNoDatabase, .free = ShowErrorsOperation},      // vrnShowErrors
-    {.number = 212, .kind = rkDatabase},                                     // vrnExecProc
-    {.number = 213, .kind = rkDatabase},                                     // vrnAddParameter
-    {.number = 214, .kind = rkDatabase},                                     // vrnClearParameters
-    {.number = 215, .kind = rkDatabase},                                     // vrnSetParameter
-    {.number = 216, .kind = rkTable},                                        // vrnShowGrid
-    {.number = 217, .kind = rkTable},                                        // vrnHideGrid
-    {.number = 218, .kind = rkTable},                                        // vrnSetGridProperties
-    {.number = 219, .kind = rkDatabase},                                     // vrnGetTableNames
-    {.number = 220, .kind = rkDatabase},                                     // vrnGetIndexNames
-    {.number = 221, .kind = rkDatabase},                                     // vrnCreateIndex
-    {.number = 222, .kind = rkTable},                                        // vrnSort
-    {.number = 223, .kind = rkTable},                                        // vrnUnSort
-    {.number = 224, .kind = rkTable},                                        // vrnGetFieldNames
-    {.number = 225, .kind = rkTable},                                        // vrnGotoRecord
-    {.number = 226, .kind = rkTable},                                        // vrnExportToHTML
-    {.number = 227, .kind = rkTable},                                        // vrnExportToXML
-    {.number = 228, .kind = rkTable},                                        // vrnExportToCSV
-    {.number = 229, .kind = rkTable},                                        // vrnImportFromCSV
-    {.number = 231, .kind = rkTable},                                        // vrnGetFieldDefs
-    {.number = 232, .kind = rkTable},                                        // vrnAddRecord
-    {.number = 233, .kind = rkTable},                                        // vrnDeleteRecord
-    {.number = 234, .kind = rkTable},                                        // vrnDeleteAll
-    {.number = 235, .kind = rkTable},                                        // vrnEmptyTable
+    {.number = 207, .kind = rkTable, .table = NextAction},              // vrnNext
+    {.number = 208, .kind = rkTable, .table = PrevAction},              // vrnPrev
+    {.number = 209, .kind = rkTable, .table = FirstAction},             // vrnFirst
+    {.number = 210, .kind = rkTable, .table = LastAction},              // vrnLast
+    {.number = 211, .kind = rkNoDatabase, .free = ShowErrorsOperation}, // vrnShowErrors
+    {.number = 212, .kind = rkDatabase},                                // vrnExecProc
+    {.number = 213, .kind = rkDatabase},                                // vrnAddParameter
+    {.number = 214, .kind = rkDatabase},                                // vrnClearParameters
+    {.number = 215, .kind = rkDatabase},                                // vrnSetParameter
+    {.number = 216, .kind = rkTable, .table = ShowGridAction},          // vrnShowGrid
+    {.number = 217, .kind = rkTable, .table = HideGridAction},          // vrnHideGrid
+    {.number = 218, .kind = rkTable},                                   // vrnSetGridProperties
+    {.number = 219, .kind = rkDatabase},                                // vrnGetTableNames
+    {.number = 220, .kind = rkDatabase},                                // vrnGetIndexNames
+    {.number = 221, .kind = rkDatabase},                                // vrnCreateIndex
+    {.number = 222, .kind = rkTable},                                   // vrnSort
+    {.number = 223, .kind = rkTable},                                   // vrnUnSort
+    {.number = 224, .kind = rkTable},                                   // vrnGetFieldNames
+    {.number = 225, .kind = rkTable, .table = GotoRecordAction},        // vrnGotoRecord
+    {.number = 226, .kind = rkTable},                                   // vrnExportToHTML
+    {.number = 227, .kind = rkTable},                                   // vrnExportToXML
+    {.number = 228, .kind = rkTable},                                   // vrnExportToCSV
+    {.number = 229, .kind = rkTable},                                   // vrnImportFromCSV
+    {.number = 231, .kind = rkTable},                                   // vrnGetFieldDefs
+    {.number = 232, .kind = rkTable, .table = AddRecordAction},         // vrnAddRecord
+    {.number = 233, .kind = rkTable, .table = DeleteRecordAction},      // vrnDeleteRecord
+    {.number = 234, .kind = rkTable, .table = DeleteAllAction},         // vrnDeleteAll
+    {.number = 235, .kind = rkTable, .table = EmptyTableAction},        // vrnEmptyTable
     {.number = 236, .kind = rkTable, .resultParam = 3, .notOpenResult = "0"}, // vrnSum
     {.number = 237, .kind = rkTable, .resultParam = 3, .notOpenResult = "0"}, // vrnMin
     {.number = 238, .kind = rkTable, .resultParam = 3, .notOpenResult = "0"}, // vrnMax
     {.number = 239, .kind = rkTable, .resultParam = 3, .notOpenResult = "0"}, // vrnAvg
-    {.number = 240, .kind = rkTable},                                         // vrnSetAutoEdit
-    {.number = 241, .kind = rkTable},                                         // vrnSaveEdits
-    {.number = 242, .kind = rkTable},                                         // vrnCancelEdits
+    {.number = 240, .kind = rkTable, .table = SetAutoEditAction},             // vrnSetAutoEdit
+    {.number = 241, .kind = rkTable, .table = SaveEditsAction},               // vrnSaveEdits
+    {.number = 242, .kind = rkTable, .table = CancelEditsAction},             // vrnCancelEdits
     {.number = 243, .kind = rkTable},                                         // vrnStrReplace
-    {.number = 244, .kind = rkTable},                                         // vrnExportBlob
+    {.number = 244, .kind = rkTable, .table = ExportBlobAction},              // vrnExportBlob
     {.number = 245, .kind = rkTable},                                         // vrnFind
     {.number = 246, .kind = rkTable},                                         // vrnFindNext
-    {.number = 247, .kind = rkTable},                                         // vrnFieldToVar
-    {.number = 248, .kind = rkTable},                                         // vrnRecordToVar
-    {.number = 249, .kind = rkTable},                                         // vrnVarToRecord
+    {.number = 247, .kind = rkTable, .table = FieldToVarAction},              // vrnFieldToVar
+    {.number = 248, .kind = rkTable, .table = RecordToVarAction},             // vrnRecordToVar
+    {.number = 249, .kind = rkTable, .table = VarToRecordAction},             // vrnVarToRecord
     {.number = 250, .kind = rkDatabase},                                      // vrnAddField
     {.number = 251, .kind = rkDatabase},                                      // vrnCreateTable
     {.number = 252, .kind = rkDatabase},                                      // vrnDropTable
@@ -112,20 +113,20 @@ const ActionRoute kRoutes[] = {
     {.number = 270,
      .kind = rkOpen,
      .free = [](const ActionParams& p) { OpenAccessDatabase(p[0], p[1], p[2]); }},
-    {.number = 271, .kind = rkDatabase},                // vrnDropIndex
-    {.number = 272, .kind = rkNoDatabase},              // vrnTranslateHints
-    {.number = 273, .kind = rkTable},                   // vrnRefresh
-    {.number = 274, .kind = rkDatabase},                // vrnTableExists
-    {.number = 275, .kind = rkDatabase},                // vrnFieldExists
-    {.number = 276, .kind = rkDatabase},                // vrnCreateView
-    {.number = 277, .kind = rkDatabase},                // vrnGetProcedureNames
-    {.number = 278, .kind = rkDatabase},                // vrnGetProcedureParameters
-    {.number = 279, .kind = rkDatabase},                // vrnPopupValueList
-    {.number = 280, .kind = rkTable},                   // vrnSetGridBackground
-    {.number = 281, .kind = rkTable},                   // vrnGetGridClientInfo
-    {.number = 282, .kind = rkReport},                  // vrnPreviewReport
-    {.number = 283, .kind = rkReport},                  // vrnPrintReport
-    {.number = 284, .kind = rkNoDatabase},              // vrnSetPreviewHints
+    {.number = 271, .kind = rkDatabase},                      // vrnDropIndex
+    {.number = 272, .kind = rkNoDatabase},                    // vrnTranslateHints
+    {.number = 273, .kind = rkTable, .table = RefreshAction}, // vrnRefresh
+    {.number = 274, .kind = rkDatabase},                      // vrnTableExists
+    {.number = 275, .kind = rkDatabase},                      // vrnFieldExists
+    {.number = 276, .kind = rkDatabase},                      // vrnCreateView
+    {.number = 277, .kind = rkDatabase},                      // vrnGetProcedureNames
+    {.number = 278, .kind = rkDatabase},                      // vrnGetProcedureParameters
+    {.number = 279, .kind = rkDatabase},                      // vrnPopupValueList
+    {.number = 280, .kind = rkTable},                         // vrnSetGridBackground
+    {.number = 281, .kind = rkTable},                         // vrnGetGridClientInfo
+    {.number = 282, .kind = rkReport},                        // vrnPreviewReport
+    {.number = 283, .kind = rkReport},                        // vrnPrintReport
+    {.number = 284, .kind = rkNoDatabase},                    // vrnSetPreviewHints
     // vrnCompactAccessDatabase
     {.number = 285,
      .kind = rkNoDatabase,
