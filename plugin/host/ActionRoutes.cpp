@@ -5,6 +5,7 @@
 #include "plugin/database/SqlStatements.h"
 #include "plugin/host/BoolWords.h"
 #include "plugin/host/ErrorReporting.h"
+#include "plugin/output/ReportActions.h"
 #include "plugin/tables/TableActions.h"
 
 namespace kx::plugin {
@@ -124,9 +125,20 @@ const ActionRoute kRoutes[] = {
     {.number = 279, .kind = rkDatabase},                      // vrnPopupValueList
     {.number = 280, .kind = rkTable},                         // vrnSetGridBackground
     {.number = 281, .kind = rkTable},                         // vrnGetGridClientInfo
-    {.number = 282, .kind = rkReport},                        // vrnPreviewReport
-    {.number = 283, .kind = rkReport},                        // vrnPrintReport
-    {.number = 284, .kind = rkNoDatabase},                    // vrnSetPreviewHints
+    // vrnPreviewReport
+    {.number = 282,
+     .kind = rkReport,
+     .free = [](const ActionParams& p) { RunReport(nullptr, p[1], p[2], true); },
+     .database = [](TADOForm& db, const ActionParams& p) { RunReport(&db, p[1], p[2], true); }},
+    // vrnPrintReport
+    {.number = 283,
+     .kind = rkReport,
+     .free = [](const ActionParams& p) { RunReport(nullptr, p[1], p[2], false); },
+     .database = [](TADOForm& db, const ActionParams& p) { RunReport(&db, p[1], p[2], false); }},
+    // vrnSetPreviewHints
+    {.number = 284,
+     .kind = rkNoDatabase,
+     .free = [](const ActionParams& p) { SetPreviewHints(p[0]); }},
     // vrnCompactAccessDatabase
     {.number = 285,
      .kind = rkNoDatabase,
