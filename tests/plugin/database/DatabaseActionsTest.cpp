@@ -316,3 +316,39 @@ TEST_F(DatabaseActions, ExecSqlRowsGoToTableObjects) {
 }
 
 } // namespace
+
+namespace {
+
+// PostgreSQL through ODBC (scripts/services/postgres.sh): statement texts go
+// to the provider whole, and DROP TABLE closes the objects it left stale.
+TEST_F(DatabaseActions, PostgresThroughOdbc) {
+    const char* cs = std::getenv("KX_TEST_PG_ODBC");
+    if (!cs || !*cs) {
+        GTEST_SKIP() << "KX_TEST_PG_ODBC is not set";
+    }
+    host_.exec("vrnOpenDatabase", {"PG", cs});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(host_.variable("PG.$Status"), "Connected");
+    host_.exec("vrnExecSQL", {"PG", "DROP TABLE IF EXISTS kx_db_split", ""});
+    host_.exec("vrnExecSQL", {"PG",
+                              "CREATE TABLE kx_db_split (id INTEGER, name VARCHAR(10));|"
+                              "INSERT INTO kx_db_split VALUES (1, 'a;b');"
+                              "INSERT INTO kx_db_split VALUES (2, 'c')",
+                              ""});
+    EXPECT_EQ(Error(), "");
+    host_.exec("vrnExecSQL", {"PG", "SELECT COUNT(*) AS n FROM kx_db_split", "Counted"});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(host_.variable("PG.Counted.n"), "2");
+    host_.exec("vrnExecSQL", {"PG", "SELECT name FROM kx_db_split WHERE id=1", ""});
+    EXPECT_EQ(host_.variable("PG.kx_db_split.name"), "a;b");
+    host_.exec("vrnExecSQL", {"PG", "DROP TABLE kx_db_split", ""});
+    EXPECT_EQ(Error(), "");
+    for (const char* table : {"Counted", "kx_db_split"}) {
+        host_.exec("vrnCloseTable", {"PG", table});
+        EXPECT_EQ(Error(), std::string("The table ") + table + " is not open.");
+    }
+    host_.exec("vrnCloseDatabase", {"PG"});
+    EXPECT_EQ(host_.variable("PG.$Status"), "");
+}
+
+} // namespace
