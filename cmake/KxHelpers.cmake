@@ -9,7 +9,9 @@ endfunction()
 
 # kx_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
 # A GoogleTest executable whose cases CTest finds when it runs. Qt code in
-# tests runs on the offscreen platform so that no display is needed.
+# tests runs on the offscreen platform so that no display is needed; a case
+# that hangs (a dialog nobody answers) fails after five minutes instead of
+# holding up the whole run.
 function(kx_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -17,5 +19,5 @@ function(kx_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
