@@ -137,7 +137,13 @@ public:
     explicit TableViewsDetached(TADOForm* db) : db_(db) {
         if (db_) {
             db_->CommitAllTables();
-            db_->DetachTableViews(true);
+            try {
+                db_->DetachTableViews(true);
+            } catch (...) {
+                // The windows detached so far must not stay off their data.
+                RunGuarded([&] { db_->ReattachTableViews(true); });
+                throw;
+            }
         }
     }
     ~TableViewsDetached() {
