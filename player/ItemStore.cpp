@@ -42,8 +42,8 @@ public:
     // a.png. Nothing outside the folder is ever used.
     QString itemPath(const QString& name, QString*) override {
         QString n = name.trimmed();
-        if (n.isEmpty() || n.startsWith('/')) {
-            return {}; // a file of this machine is no item
+        if (n.isEmpty()) {
+            return {};
         }
         n.replace('\\', '/');
         QStringList parts = n.split('/', Qt::SkipEmptyParts);

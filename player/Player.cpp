@@ -586,6 +586,11 @@ Status Player::exitPublication(const QString& title, const QString& body, bool a
 }
 
 QString Player::itemFile(const QString& name) {
+    // An existing file named by its full path is used as it is.
+    const QFileInfo direct(name.trimmed());
+    if (direct.isAbsolute() && direct.isFile()) {
+        return direct.absoluteFilePath();
+    }
     if (!store_) {
         return {};
     }
@@ -710,12 +715,7 @@ void Player::showPluginMessage(const QString& message) {
 // ---- PageEnvironment
 
 QString Player::resolveFile(const QString& nameOrPath) {
-    const QString item = itemFile(nameOrPath);
-    if (!item.isEmpty()) {
-        return item;
-    }
-    const QFileInfo info(nameOrPath.trimmed());
-    return info.isAbsolute() && info.isFile() ? info.absoluteFilePath() : QString();
+    return itemFile(nameOrPath);
 }
 
 QImage Player::image(const QString& path) {

@@ -15,7 +15,7 @@ const char kUsage[] = "Usage: KXPlay5 [options] [/R] PUBLICATION [arguments...]\
                       "holding RUNTIME.PUB and its items.\n"
                       "  --batch FILE   run each line of FILE as a script line after the startup\n"
                       "                 action, then close (exit code 1 on the first error)\n"
-                      "  --plugin FILE  use this plug-in instead of the publication's\n"
+                      "  --use-plugin FILE  use this plug-in instead of the publication's\n"
                       "  --timing       write the time to the first page to standard error\n"
                       "  --version      print the player's version\n"
                       "  --help         print this text\n";
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
         }
         if (a == "--timing") {
             options.timing = true;
-        } else if ((a == "--batch" || a == "--plugin") && i + 1 < args.size()) {
+        } else if ((a == "--batch" || a == "--use-plugin") && i + 1 < args.size()) {
             (a == "--batch" ? options.batchFile : options.plugin) = args[++i];
-        } else if (a == "--batch" || a == "--plugin") {
+        } else if (a == "--batch" || a == "--use-plugin") {
             std::fprintf(stderr, "KXPlay5: %s needs a file\n", qPrintable(a));
             return 2;
         } else if (a.compare("/R", Qt::CaseInsensitive) == 0) {

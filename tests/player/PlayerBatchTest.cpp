@@ -213,6 +213,19 @@ TEST_F(PlayerBatchTest, RefusesBadPublicationsWithAMessage) {
         << r.err.toStdString();
 }
 
+TEST_F(PlayerBatchTest, UsesAPluginGivenOnTheCommandLine) {
+    const QString folder = pub.writeFolder();
+    QFile::remove(folder + "/TestPlugin.kxr");
+    const PlayerRun without = play(folder, {});
+    EXPECT_EQ(without.code, 2); // the startup action's plug-in action is unknown
+    EXPECT_TRUE(without.err.contains("Unknown command \"vrnTestRecord\""))
+        << without.err.toStdString();
+    const PlayerRun with = play(folder, {"vrnTestVersion \"[V]\"", "Echo \"v=[V]\""},
+                                {"--use-plugin", QStringLiteral(KX_TEST_PLUGIN)});
+    EXPECT_EQ(with.code, 0) << with.err.toStdString();
+    EXPECT_TRUE(with.out.contains("v=584"));
+}
+
 TEST_F(PlayerBatchTest, ReportsTheTimeToTheFirstPage) {
     const PlayerRun r = play(pub.writeFolder(), {}, {"--timing"});
     EXPECT_EQ(r.code, 0);
