@@ -66,7 +66,9 @@ QString amount(std::int64_t cents) {
     const QString sign = cents < 0 ? QStringLiteral("-") : QString();
     if (cents < 0)
         cents = -cents;
-    return sign + QLocale::c().toString(qlonglong(cents / 100)) + u'.' +
+    QLocale grouped = QLocale::c();
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions); // C omits the separators
+    return sign + grouped.toString(qlonglong(cents / 100)) + u'.' +
            QStringLiteral("%1").arg(int(cents % 100), 2, 10, QChar(u'0'));
 }
 
