@@ -116,8 +116,8 @@ TEST_F(DispatchTest, DatabaseActionsWithoutTheirOperation) {
     EXPECT_EQ(g_variables.count("[Names]"), 0u);
     EXPECT_TRUE(Exec(282, {" pwkdb", "r.rep", ""})); // not blank: an ID, and not found
     EXPECT_EQ(Error(), "Invalid database ID:  pwkdb");
-    EXPECT_TRUE(Exec(283, {"Second", "r.rep", ""}));
-    EXPECT_EQ(Error(), "vrnPrintReport is not available yet.");
+    EXPECT_TRUE(Exec(251, {"Second", "T", "A TEXT"}));
+    EXPECT_EQ(Error(), "vrnCreateTable is not available yet.");
 }
 
 TEST_F(DispatchTest, OpeningAnIdThatIsOpenDoesNothing) {

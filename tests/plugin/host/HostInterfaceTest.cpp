@@ -269,8 +269,11 @@ TEST(Dispatch, EveryActionClearsTheErrorVariableFirstAndNeverFails) {
         ASSERT_FALSE(host.setVariables.empty());
         EXPECT_EQ(host.setVariables.front().name, "[vrnError]");
         EXPECT_EQ(host.setVariables.front().value, "");
-        if (std::string(a.name) != "vrnShowErrors") {
-            EXPECT_NE(host.variable("[vrnError]"), ""); // nothing is open, nothing is built
+        // Nothing is open, so every action but the two that need neither a
+        // database nor a parameter reports something.
+        const std::string name = a.name;
+        if (name != "vrnShowErrors" && name != "vrnSetPreviewHints") {
+            EXPECT_NE(host.variable("[vrnError]"), "");
         }
     }
 }
@@ -289,14 +292,7 @@ TEST(Dispatch, ActionsWithoutTheirOperationSayTheyAreNotAvailable) {
         std::vector<std::string> params;
     };
     const Case cases[] = {
-        {"vrnOpenDatabase", {"DB", "Provider=X"}},
-        {"vrnOpenAccessDatabase", {"DB", "a.mdb", ""}},
-        {"vrnCreateAccessDatabase", {"a.mdb", ""}},
-        {"vrnCompactAccessDatabase", {"a.mdb", ""}},
         {"vrnTranslateHints", {""}},
-        {"vrnSetPreviewHints", {""}},
-        {"vrnPrintReport", {"   ", "r.rep", ""}}, // blank ID: the report runs without a database
-        {"vrnPreviewReport", {"", "r.rep", ""}},
     };
     FakeHost host;
     for (const Case& c : cases) {
