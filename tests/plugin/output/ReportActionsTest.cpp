@@ -103,11 +103,17 @@ protected:
     void WithPreview(const std::vector<std::string>& params,
                      const std::function<void(QDialog*)>& inspect) {
         bool seen = false;
+        int ticks = 0;
         QTimer timer;
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [&] {
+            const bool giveUp = ++ticks > 500; // some other window waits: close it
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* d = qobject_cast<QDialog*>(w);
+                if (giveUp && d && d->isVisible()) {
+                    d->reject();
+                    continue;
+                }
                 if (d && d->isVisible() && d->objectName() == "reportPreview") {
                     timer.stop();
                     seen = true;
@@ -270,6 +276,17 @@ TEST_F(ReportActionsTest, FailuresAreReported) {
 }
 
 } // namespace
+
+TEST_F(ReportActionsTest, OlderHostRunsNoReport) {
+    host_->version = "408"; // asked on first need
+    // Silenced: an older host gets a message box, which would wait for a user.
+    ASSERT_TRUE(host_->exec("vrnShowErrors", {"False"}));
+    const std::string report = WriteReport("three.dbr", kThreePages);
+    const std::string pdf = Path("old.pdf");
+    ASSERT_TRUE(host_->exec("vrnPrintReport", {"", report, "PdfFile=" + pdf}));
+    EXPECT_EQ(Error(), "This feature requires Kestrom 4.0.9 or higher.");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+}
 
 // Reports over the table objects of an embedded database file.
 class TableReportTest : public ReportActionsTest {
