@@ -204,7 +204,11 @@ TEST_F(PlayerWindowTest, MessageBoxAndFileDialogAreAnswered) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), "Select a Picture");
         EXPECT_TRUE(dialog->nameFilters().value(0).startsWith("Graphics Files (*.bmp *.gif"));
-        dialog->selectFile(picture);
+        // Typed as a user would: selectFile() depends on the folder model
+        // having finished loading, the typed full path does not.
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->setText(picture);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     QTest::mouseClick(object<QPushButton>("Change"), Qt::LeftButton);
