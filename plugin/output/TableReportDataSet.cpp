@@ -7,6 +7,7 @@
 namespace kx::plugin {
 
 void TableReportDataSet::first() {
+    pastEnd_ = false;
     if (data_.Active()) {
         data_.First();
     }
@@ -15,11 +16,12 @@ void TableReportDataSet::first() {
 void TableReportDataSet::next() {
     if (data_.Active()) {
         data_.Next();
+        pastEnd_ = data_.Eof();
     }
 }
 
 bool TableReportDataSet::eof() const {
-    return !data_.Active() || data_.IsEmpty() || data_.Eof();
+    return !data_.Active() || data_.IsEmpty() || pastEnd_;
 }
 
 bool TableReportDataSet::hasField(const QString& field) const {
@@ -55,6 +57,7 @@ void TableReportDataSet::savePosition() {
 }
 
 void TableReportDataSet::restorePosition() {
+    pastEnd_ = false;
     if (data_.Active() && data_.BookmarkValid(saved_)) {
         data_.GotoBookmark(saved_);
     }

@@ -30,6 +30,9 @@ private:
     QString name_;
     kx::dataset::DataSet& data_;
     kx::dataset::Bookmark saved_;
+    // Set when next() runs off the end. The data set's own end flag is also
+    // set by Last, which still leaves a current record the report must print.
+    bool pastEnd_ = false;
 };
 
 } // namespace kx::plugin

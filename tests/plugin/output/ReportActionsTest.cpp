@@ -371,3 +371,28 @@ page paper=1 orientation=portrait margins=36,36,36,36
     ASSERT_TRUE(host_->exec("vrnNext", {"DB", "Nowhere"}));
     EXPECT_EQ(Error(), "The table Nowhere is not open.");
 }
+
+TEST_F(TableReportTest, ReportWithoutBandsPrintsTheCurrentRecordAlsoOnTheLastOne) {
+    ASSERT_TRUE(host_->exec("vrnOpenTable", {"DB", "Trans", ""}));
+    const std::string report = WriteReport("current.dbr", R"(kxreport 1
+fileversion 2
+page paper=1 orientation=portrait margins=36,36,36,36
+  text x=40 y=40 w=300 h=20 size=12
+    "[Trans.Name]x"
+)");
+    // Last leaves the data set at its end with the last record current.
+    struct Case {
+        const char* move;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"vrnLast", "Row60x"}, Case{"vrnFirst", "Row1x"}}) {
+        SCOPED_TRACE(c.move);
+        ASSERT_TRUE(host_->exec(c.move, {"DB", "Trans"}));
+        const std::string pdf = Path(QString(c.move) + ".pdf");
+        ASSERT_TRUE(host_->exec("vrnPrintReport", {"DB", report, "PdfFile=" + pdf}));
+        EXPECT_EQ(Error(), "");
+        const QList<QStringList> pages = PdfPages(QString::fromStdString(pdf));
+        ASSERT_EQ(pages.size(), 1);
+        EXPECT_EQ(pages[0], QStringList{c.expected});
+    }
+}
