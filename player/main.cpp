@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kUsage[] = "Usage: KXPlay5 [options] [/R] PUBLICATION [arguments...]\n"
+const char kUsage[] = "Usage: KXPlay5 [options] [/R] PUBLICATION [options] [arguments...]\n"
                       "PUBLICATION is a launcher with its package, a package file, or a folder\n"
                       "holding RUNTIME.PUB and its items.\n"
                       "  --batch FILE   run each line of FILE as a script line after the startup\n"
@@ -31,8 +31,12 @@ int main(int argc, char** argv) {
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (!options.publication.isEmpty()) {
-            break; // the rest belongs to the publication
+        // The launcher puts its own arguments after the publication, so the
+        // player's options are taken there too; anything else that follows
+        // the publication belongs to it.
+        const bool player = a == "--batch" || a == "--use-plugin" || a == "--timing";
+        if (!options.publication.isEmpty() && !player) {
+            continue;
         }
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);

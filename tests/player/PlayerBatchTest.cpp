@@ -25,7 +25,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(pub.isValid()); }
 
     PlayerRun play(const QString& publication, const QStringList& batch,
-                   const QStringList& extra = {}) {
+                   const QStringList& extra = {}, bool optionsAfterPublication = false) {
         const QString file = pub.path("batch.txt");
         QFile f(file);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -36,8 +36,11 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KX_TEST_PLUGIN_LOG", pub.path("plugin.log"));
         p.setProcessEnvironment(env);
+        const QStringList options = QStringList{"--batch", file} + extra;
+        const QStringList target{"/R", publication};
+        // The launcher passes its own arguments after its path.
         p.start(QStringLiteral(KX_PLAYER_EXE),
-                QStringList{"--batch", file} + extra + QStringList{"/R", publication});
+                optionsAfterPublication ? target + options : options + target);
         EXPECT_TRUE(p.waitForFinished(60000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()),
@@ -158,11 +161,13 @@ TEST_F(PlayerBatchTest, StopsAtTheFirstFailureWithExitCodeOne) {
         {{"vrnTestRun \"Exit\"", "Echo \"after\""}, 0, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.batch.join(" / ").toStdString());
-        const PlayerRun r = play(folder, c.batch);
-        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
-        EXPECT_FALSE(r.out.contains("after"));
+        for (bool after : {false, true}) {
+            SCOPED_TRACE(c.batch.join(" / ").toStdString() + (after ? " (options after)" : ""));
+            const PlayerRun r = play(folder, c.batch, {}, after);
+            EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+            EXPECT_FALSE(r.out.contains("after"));
+        }
     }
 }
 
