@@ -1,7 +1,7 @@
-/* The SQLCipher wrapper: SQLCipher's static library behind one exported
- * table of functions. Everything else in this shared object, SQLCipher's
- * sqlite3_* included, stays local (version script, --exclude-libs,ALL), so it
- * never meets the system SQLite in the same process. */
+/* The SQLCipher wrapper: SQLCipher's static library behind one table of
+ * functions. The build renames every symbol the library defines, and this
+ * file's calls to them, to kxsc_*, so SQLCipher's sqlite3_* never meet the
+ * system SQLite linked into the same binary. */
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 #include <stdio.h>
@@ -19,11 +19,15 @@ __attribute__((constructor)) static void kxSqlCipherInit(void) {
     kx_sqlcipher_stderr = stderr;
 }
 
-static int kxKey(sqlite3* db, const void* key, int n) { return sqlite3_key(db, key, n); }
-static int kxRekey(sqlite3* db, const void* key, int n) { return sqlite3_rekey(db, key, n); }
+static int kxKey(sqlite3* db, const void* key, int n) {
+    return sqlite3_key(db, key, n);
+}
+static int kxRekey(sqlite3* db, const void* key, int n) {
+    return sqlite3_rekey(db, key, n);
+}
 
-
-__attribute__((visibility("default"))) const struct KxSqliteApi* kx_sqlcipher_api(void) {
+/* Returns SQLCipher's functions; the table lives as long as the process. */
+const struct KxSqliteApi* kx_sqlcipher_api(void) {
     static struct KxSqliteApi api;
     static int ready;
     if (!ready) {
