@@ -28,9 +28,9 @@ fi
 
 # Headless. The run uses copies in its own folder with a fresh sample
 # database, so the installed database keeps the user's statements. The player
-# is started as the launcher starts it ("/R" and the launcher's path), with the
-# batch option in front: the launcher passes options only after its own path,
-# where the player leaves them to the publication.
+# is started as the launcher starts it ("/R" and the launcher's path), but
+# directly: the launcher starts it detached and always ends with 0, and this
+# script waits for the batch and reads its exit code.
 run=${KX_STATEMENT_RUN_DIR:-$build/statement-run}
 batch="$build/statement/statement-demo.batch"
 pdfs=(PenwickDEMO.pdf StatementDetailsDEMO.pdf StatementDetailsCntndDEMO.pdf)
