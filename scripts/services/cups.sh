@@ -2,6 +2,8 @@
 # to a PDF file, for the report engine's print-path test. Exports CUPS_SERVER
 # (its socket), KX_CUPS_PRINTER (A4 by default) and KX_CUPS_OUTPUT; stopped by its
 # process id at exit.
+# shellcheck source=../lib/at-exit.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/at-exit.sh"
 kx_cups_start() {
     command -v cupsd >/dev/null && command -v lpadmin >/dev/null || {
         echo "cups service: cupsd or lpadmin missing, print-path test will skip" >&2
@@ -45,10 +47,7 @@ Sandboxing Relaxed
 CONF
     cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
     local pid=$!
-    local previous
-    previous=$(trap -p EXIT | sed -e "s/^trap -- '\\(.*\\)' EXIT\$/\\1/")
-    # shellcheck disable=SC2064
-    trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf '$dir'; $previous" EXIT
+    kx_at_exit "kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf '$dir'"
     export CUPS_SERVER="$dir/cups.sock"
     for _ in $(seq 1 50); do
         [ -S "$dir/cups.sock" ] && break

@@ -2,6 +2,8 @@
 # authentication, fsync off) and a private ODBC driver list with logging off, for the
 # data access tests. Exports KX_TEST_PG_ODBC (an ODBC connection string), ODBCSYSINI
 # and ODBCINI; the cluster is stopped by its process id at exit, also when tests fail.
+# shellcheck source=../lib/at-exit.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/at-exit.sh"
 kx_postgres_start() {
     local bin=/usr/lib/postgresql/15/bin
     [ -x "$bin/initdb" ] || { echo "postgres service: $bin/initdb missing" >&2; return 0; }
@@ -24,10 +26,7 @@ INI
     : >"$dir/odbc/odbc.ini"
     export ODBCSYSINI="$dir/odbc"
     export ODBCINI="$dir/odbc/odbc.ini"
-    local previous
-    previous=$(trap -p EXIT | sed -e "s/^trap -- '\\(.*\\)' EXIT\$/\\1/")
-    # shellcheck disable=SC2064
-    trap "kx_postgres_stop '$dir'; $previous" EXIT
+    kx_at_exit "kx_postgres_stop '$dir'"
 
     local as_pg=()
     if [ "$(id -u)" -eq 0 ]; then

@@ -44,10 +44,17 @@ struct FakeHostCallbacks {
                                   const uint8_t* kinds, int32_t lastIndex, int32_t count) {
         AddActionCall call{number, name ? name : "", hint ? hint : "", {}, lastIndex, count};
         call.kinds.assign(kinds, kinds + lastIndex + 1);
+        if (!g_current) {
+            return;
+        }
         g_current->addActions.push_back(std::move(call));
     }
 
     static void KX_CALL GetVariable(const char* name, char** result) {
+        if (!g_current) { // a copy left loaded after its host ended
+            *result = nullptr;
+            return;
+        }
         FakeHost& h = *g_current;
         h.getVariables.push_back(name);
         if (h.throwOnGetVariable == name) {
@@ -58,6 +65,9 @@ struct FakeHostCallbacks {
     }
 
     static void KX_CALL SetVariable(const char* name, const char* value) {
+        if (!g_current) {
+            return;
+        }
         FakeHost& h = *g_current;
         h.setVariables.push_back({name, value});
         if (h.throwOnSetVariable == name) {
@@ -67,6 +77,9 @@ struct FakeHostCallbacks {
     }
 
     static void KX_CALL ScriptProcessor(const char* command) {
+        if (!g_current) {
+            return;
+        }
         FakeHost& h = *g_current;
         h.scriptCommands.push_back(command);
         if (h.throwOnScript == command) {
@@ -78,6 +91,9 @@ struct FakeHostCallbacks {
     }
 
     static void KX_CALL InterfaceAccess(int32_t code, char** text) {
+        if (!g_current) {
+            return;
+        }
         FakeHost& h = *g_current;
         h.requests.push_back(
             {code, *text ? std::optional<std::string>(*text) : std::optional<std::string>()});
@@ -160,6 +176,13 @@ FakeHost::FakeHost(Options options) : options_(std::move(options)) {
 FakeHost::~FakeHost() {
     if (handle_ && options_.unloadAtEnd) {
         dlclose(handle_);
+    } else if (handle_) {
+        // A copy that stays loaded is closed down as a host does when it ends,
+        // so that nothing of it calls back into a host that is gone.
+        try {
+            message(KX_MESSAGE_CLOSE_ALL);
+        } catch (...) {
+        }
     }
     g_current = nullptr;
     std::error_code ignored;
