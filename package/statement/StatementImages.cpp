@@ -369,11 +369,11 @@ bool writeStatementImages(const QString& folder, QString* error) {
         *error = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
-    for (const StatementImage& spec : kImages) {
+    for (const StatementImage& picture : kImages) {
         // ARGB32 makes the PNG writer store 8-bit RGBA whatever the pixels hold.
         const QImage image =
-            spec.draw(spec.width, spec.height).convertToFormat(QImage::Format_ARGB32);
-        const QString path = QDir(folder).filePath(spec.fileName);
+            picture.draw(picture.width, picture.height).convertToFormat(QImage::Format_ARGB32);
+        const QString path = QDir(folder).filePath(picture.fileName);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
             *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());

@@ -49,9 +49,9 @@ enum class DataType {
 };
 
 // A date-time value as this layer gives it: the wall-clock date and time
-// as stored (Jet date-times have no time zone), in a QDateTime of spec
-// Qt::UTC so that no time-zone rules apply. Date-times handed in with any
-// spec are taken by their own date() and time().
+// as stored (Jet date-times have no time zone), in a QDateTime in Qt::UTC
+// so that no time-zone rules apply. Date-times handed in with any other time
+// zone are taken by their own date() and time().
 inline QDateTime makeDateTime(const QDate& d, const QTime& t) {
     return QDateTime(d, t, Qt::UTC);
 }

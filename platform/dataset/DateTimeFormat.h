@@ -32,7 +32,7 @@ DateOrder ShortDateOrder(const FormatSettings& fs);
 // date order with its date separator (also "-", "." and "/"), a time with
 // hours, optional minutes, seconds and milliseconds and an optional AM/PM
 // text. A two-digit year means 1950..2049. The date part is 1899-12-30 when
-// only a time is given. The value is a wall-clock date-time of spec Qt::UTC
+// only a time is given. The value is a wall-clock date-time in Qt::UTC
 // (no time-zone rules), as the record sets hold them. Returns false when the
 // text is no date or time.
 bool TextToDateTime(const QString& text, QDateTime* value, const FormatSettings& fs);

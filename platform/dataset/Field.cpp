@@ -22,7 +22,7 @@ double ToDouble(const QVariant& v) {
     return v.toDouble();
 }
 
-// Date-times are wall-clock values of spec Qt::UTC, as the record sets give them.
+// Date-times are wall-clock values in Qt::UTC, as the record sets give them.
 QDateTime ToDateTime(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::QDateTime: {

@@ -104,7 +104,7 @@ public:
     void SetAsFloat(double v);
     double AsCurrency() const { return AsFloat(); }
     void SetAsCurrency(double v);
-    // A wall-clock date-time of spec Qt::UTC (as the record sets hold them);
+    // A wall-clock date-time in Qt::UTC (as the record sets hold them);
     // invalid for null.
     QDateTime AsDateTime() const;
     void SetAsDateTime(const QDateTime& v);

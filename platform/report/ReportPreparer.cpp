@@ -312,8 +312,8 @@ struct ReportPreparer::Impl {
         return *it;
     }
 
-    QImage fieldImage(const QString& spec) {
-        QString ref = spec.trimmed();
+    QImage fieldImage(const QString& source) {
+        QString ref = source.trimmed();
         if (ref.startsWith(u'[') && ref.endsWith(u']')) {
             ref = ref.mid(1, ref.size() - 2);
         }

@@ -9,11 +9,11 @@ namespace {
 // Measuring at twenty times the size keeps rounding in the metrics small.
 constexpr double kScale = 20.0;
 
-QFont baseFont(const FontSpec& spec) {
-    QFont f(spec.family);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+QFont baseFont(const FontSpec& font) {
+    QFont f(font.family);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
@@ -38,18 +38,18 @@ struct TextMeasure::Impl {
 TextMeasure::TextMeasure() : d_(std::make_unique<Impl>()) {}
 TextMeasure::~TextMeasure() = default;
 
-const QFontMetricsF& TextMeasure::metrics(const FontSpec& spec) {
-    if (d_->lastMetrics && d_->last == spec) {
+const QFontMetricsF& TextMeasure::metrics(const FontSpec& font) {
+    if (d_->lastMetrics && d_->last == font) {
         return *d_->lastMetrics;
     }
-    const QString k = key(spec);
+    const QString k = key(font);
     auto it = d_->cache.find(k);
     if (it == d_->cache.end()) {
-        QFont f = baseFont(spec);
-        f.setPointSizeF(spec.size * kScale * 72.0 / d_->device.logicalDpiY());
+        QFont f = baseFont(font);
+        f.setPointSizeF(font.size * kScale * 72.0 / d_->device.logicalDpiY());
         it = d_->cache.insert(k, std::make_shared<QFontMetricsF>(f, &d_->device));
     }
-    d_->last = spec;
+    d_->last = font;
     d_->lastMetrics = it->get();
     return *d_->lastMetrics;
 }
@@ -113,9 +113,9 @@ QStringList TextMeasure::wrap(const FontSpec& font, const QString& line, double 
     return out;
 }
 
-QFont TextMeasure::drawingFont(const FontSpec& spec, const QPaintDevice* device) {
-    QFont f = baseFont(spec);
-    f.setPointSizeF(spec.size * 72.0 / device->logicalDpiY());
+QFont TextMeasure::drawingFont(const FontSpec& font, const QPaintDevice* device) {
+    QFont f = baseFont(font);
+    f.setPointSizeF(font.size * 72.0 / device->logicalDpiY());
     return f;
 }
 

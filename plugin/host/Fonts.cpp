@@ -89,42 +89,42 @@ void ApplyFontSpec(std::string_view text, FontSpec& font) {
 }
 
 void ApplyFontSpec(std::string_view text, QFont& font) {
-    FontSpec spec;
-    spec.name = font.family().toStdString();
-    spec.size = font.pointSize() > 0 ? font.pointSize() : 10;
-    spec.style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
+    FontSpec fontSpec;
+    fontSpec.name = font.family().toStdString();
+    fontSpec.size = font.pointSize() > 0 ? font.pointSize() : 10;
+    fontSpec.style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
                  (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0);
-    ApplyFontSpec(text, spec);
-    font = ToQFont(spec);
+    ApplyFontSpec(text, fontSpec);
+    font = ToQFont(fontSpec);
 }
 
 FontSpec ParseFontSpec(std::string_view text) {
     FontParts parts = SplitFontText(text);
-    FontSpec spec;
+    FontSpec fontSpec;
     if (parts.name && !parts.name->empty()) {
-        spec.name = *parts.name;
+        fontSpec.name = *parts.name;
     }
     if (parts.size) {
-        spec.size = ParseIntDef(*parts.size, 10);
+        fontSpec.size = ParseIntDef(*parts.size, 10);
     }
     if (parts.style) {
-        spec.style = ParseFontStyle(*parts.style);
+        fontSpec.style = ParseFontStyle(*parts.style);
     }
     if (parts.charset) {
-        spec.charset = CharsetFromName(*parts.charset).value_or(0);
+        fontSpec.charset = CharsetFromName(*parts.charset).value_or(0);
     }
-    return spec;
+    return fontSpec;
 }
 
-QFont ToQFont(const FontSpec& spec) {
-    QFont font(QString::fromStdString(spec.name));
-    if (spec.size > 0) {
-        font.setPointSize(spec.size);
+QFont ToQFont(const FontSpec& fontSpec) {
+    QFont font(QString::fromStdString(fontSpec.name));
+    if (fontSpec.size > 0) {
+        font.setPointSize(fontSpec.size);
     }
-    font.setBold(spec.style & fsBold);
-    font.setItalic(spec.style & fsItalic);
-    font.setUnderline(spec.style & fsUnderline);
-    font.setStrikeOut(spec.style & fsStrikeOut);
+    font.setBold(fontSpec.style & fsBold);
+    font.setItalic(fontSpec.style & fsItalic);
+    font.setUnderline(fontSpec.style & fsUnderline);
+    font.setStrikeOut(fontSpec.style & fsStrikeOut);
     return font;
 }
 
