@@ -2,6 +2,7 @@
 // paper, objects and the columns they name; then each report filled from a
 // statement in memory, written to PDF and read back with the poppler tools.
 #include "tests/platform/report/ReportTestSupport.h"
+#include "tests/support/PdfText.h"
 
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportFile.h"
@@ -394,34 +395,15 @@ TEST(StatementReportFiles, ActivityPagesShareTheHeaderAndPlaceTheirLines) {
 
 // ---- Filled from a statement and written to PDF ----
 
-struct Word {
-    QString text;
-    double xMin, yMin, xMax, yMax;
-};
+using Word = kx::test::PdfWord;
 
 QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": "
-                               << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return kx::test::RunTool(program, args);
 }
 
 // The words of a one-page PDF, in points from the page's top-left corner.
 QList<Word> words(const QString& pdf) {
-    const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    static const QRegularExpression re(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QList<Word> out;
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        out.append(Word{m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
-                        m.captured(3).toDouble(), m.captured(4).toDouble()});
-    }
-    return out;
+    return kx::test::PdfWords(pdf);
 }
 
 QString describe(const QList<Word>& all, const QString& text) {

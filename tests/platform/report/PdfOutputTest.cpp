@@ -14,45 +14,21 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "tests/support/PdfText.h"
+
 using namespace kx::report;
 using namespace kx::report::test;
 
 namespace {
 
-struct Word {
-    int page; // from 1
-    QString text;
-    double xMin, yMin, xMax, yMax;
-};
+using Word = kx::test::PdfWord;
 
 QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": "
-                               << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return kx::test::RunTool(program, args);
 }
 
-// Every word of a PDF with its box in points from the page's top-left corner.
 QList<Word> words(const QString& pdf) {
-    const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    static const QRegularExpression re(
-        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QList<Word> out;
-    int page = 0;
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(0) == u"<page ") {
-            ++page;
-            continue;
-        }
-        out.append(Word{page, m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
-                        m.captured(3).toDouble(), m.captured(4).toDouble()});
-    }
-    return out;
+    return kx::test::PdfWords(pdf);
 }
 
 QList<Word> find(const QList<Word>& all, const QString& text) {
