@@ -19,6 +19,9 @@ namespace {
 // Marks an application the plug-in started itself without a display.
 constexpr const char* kHeadlessProperty = "kxPlugInHeadless";
 
+// The application the plug-in made because its host had none; freed at unload.
+QApplication* g_ownApplication = nullptr;
+
 bool NeedsDisplay(const QByteArray& platform) {
     return platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
 }
@@ -42,6 +45,7 @@ QApplication* EnsureApplication() {
     int* argc = new int(1);
     char** argv = new char* [2] { qstrdup("KestromVarnel"), nullptr };
     auto* app = new QApplication(*argc, argv);
+    g_ownApplication = app;
     // Leave the host's environment as it was; Qt read it above.
     if (chooseOffscreen) {
         if (hadPlatform) {
@@ -53,6 +57,13 @@ QApplication* EnsureApplication() {
     const QString name = QGuiApplication::platformName();
     app->setProperty(kHeadlessProperty, name == "offscreen" || name == "minimal");
     return app;
+}
+
+void FreeOwnApplication() {
+    if (g_ownApplication && QCoreApplication::instance() == g_ownApplication) {
+        delete g_ownApplication;
+    }
+    g_ownApplication = nullptr;
 }
 
 bool CanShowDialogs() {

@@ -15,6 +15,10 @@ namespace kx::plugin {
 // host runs only a QCoreApplication or QGuiApplication (no widgets possible).
 QApplication* EnsureApplication();
 
+// Frees the application EnsureApplication made (if it made one), so that no
+// instance of this library's outlives it; called at unload.
+void FreeOwnApplication();
+
 // True when a modal dialog can reach a user: a QApplication exists that is not
 // one the plug-in had to start without a display.
 bool CanShowDialogs();

@@ -2,6 +2,7 @@
 
 #include "platform/host/KxAbi.h"
 #include "plugin/database/DatabaseRegistry.h"
+#include "plugin/host/Application.h"
 #include "plugin/host/ErrorReporting.h"
 #include "plugin/host/Strings.h"
 
@@ -13,6 +14,7 @@ void LoadPlugIn() {
 
 void UnloadPlugIn() {
     FreeDatabaseRegistry();
+    FreeOwnApplication();
 }
 
 void HandleMessage(int32_t code) {

@@ -39,6 +39,19 @@ namespace {
             status = 3;
         }
     }
+    // Unloading frees the application the plug-in made, so a copy loaded
+    // later starts its own again.
+    if (QCoreApplication::instance()) {
+        status = 4;
+    }
+    {
+        FakeHost again;
+        again.version = "408";
+        if (!again.exec("vrnCloseDatabase", {"NOPE"}) ||
+            again.variable("[vrnError]") != "Invalid database ID: NOPE") {
+            status = 5;
+        }
+    }
     std::_Exit(status);
 }
 
