@@ -11,6 +11,7 @@
 #define KX_PLATFORM_DATA_DATATYPE_H
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -81,6 +82,16 @@ struct Column {
     QString baseTable;          // empty when not from a single table
     QString baseColumn;
 };
+
+// The index of the last column whose base column is name (any letter case), or -1.
+inline int findBaseColumn(const QList<Column>& columns, const QString& name) {
+    for (int i = static_cast<int>(columns.size()) - 1; i >= 0; --i) {
+        if (columns[i].baseColumn.compare(name, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 } // namespace kx::data
 

@@ -410,10 +410,7 @@ private:
             }
         }
         for (const QString& k : pkNames) {
-            int found = -1;
-            for (int i = 0; i < columns_.size(); ++i)
-                if (columns_[i].baseColumn.compare(k, Qt::CaseInsensitive) == 0)
-                    found = i;
+            const int found = findBaseColumn(columns_, k);
             if (found < 0) {
                 keys_.clear();
                 break;

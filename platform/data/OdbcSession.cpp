@@ -996,10 +996,7 @@ OdbcQueryStore::OdbcQueryStore(std::shared_ptr<OdbcSession> session, QString sql
     auto keys = session_->schema(SchemaKind::PrimaryKeys, {Value(), Value(), table});
     for (; !keys->eof(); keys->moveNext()) {
         QString k = keys->value(QStringLiteral("COLUMN_NAME")).toString();
-        int found = -1;
-        for (int i = 0; i < columns_.size(); ++i)
-            if (columns_[i].baseColumn.compare(k, Qt::CaseInsensitive) == 0)
-                found = i;
+        const int found = findBaseColumn(columns_, k);
         if (found < 0) {
             keys_.clear();
             break;

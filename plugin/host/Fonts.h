@@ -44,7 +44,7 @@ void ApplyFontSpec(std::string_view text, QFont& font);
 FontSpec ParseFontSpec(std::string_view text);
 
 // The Qt font of a FontSpec.
-QFont ToQFont(const FontSpec& spec);
+QFont ToQFont(const FontSpec& font);
 
 } // namespace kx::plugin
 

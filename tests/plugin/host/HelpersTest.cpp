@@ -358,11 +358,11 @@ TEST(Fonts, ParseFontSpecUsesDefaultsForMissingParts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        FontSpec spec = ParseFontSpec(c.text);
-        EXPECT_EQ(spec.name, c.name);
-        EXPECT_EQ(spec.size, c.size);
-        EXPECT_EQ(spec.style, c.style);
-        EXPECT_EQ(spec.charset, c.charset);
+        FontSpec parsed = ParseFontSpec(c.text);
+        EXPECT_EQ(parsed.name, c.name);
+        EXPECT_EQ(parsed.size, c.size);
+        EXPECT_EQ(parsed.style, c.style);
+        EXPECT_EQ(parsed.charset, c.charset);
     }
 }
 
