@@ -64,7 +64,10 @@ protected:
     fs::path makePlayer(const fs::path& dir, std::optional<Version> version,
                         bool executable = true) {
         const fs::path player = dir / "KXPlay5";
-        fs::copy_file(KX_FAKE_PLAYER, player, fs::copy_options::overwrite_existing);
+        // The player started by the previous case may still be running from this path;
+        // writing over a running program fails, unlinking it does not.
+        fs::remove(player);
+        fs::copy_file(KX_FAKE_PLAYER, player);
         if (version) {
             const fs::path data = root / "version.bin";
             std::ofstream out(data, std::ios::binary);
