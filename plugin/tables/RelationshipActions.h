@@ -1,0 +1,23 @@
+// Master-detail relationships and value lists.
+#ifndef KX_PLUGIN_TABLES_RELATIONSHIPACTIONS_H
+#define KX_PLUGIN_TABLES_RELATIONSHIPACTIONS_H
+
+#include "plugin/host/Dispatch.h"
+
+namespace kx::plugin {
+
+class TADOForm;
+class TADOTableForm;
+
+// vrnDefineRelationship.
+void DefineRelationshipAction(TADOForm& db, const ActionParams& p);
+// vrnEndRelationship.
+void EndRelationshipAction(TADOForm& db, const ActionParams& p);
+// vrnDefineValueList.
+void DefineValueListAction(TADOForm& db, const ActionParams& p);
+// vrnPopupValueList.
+void PopupValueListAction(TADOForm& db, const ActionParams& p);
+
+} // namespace kx::plugin
+
+#endif
