@@ -1,4 +1,5 @@
-// Times one data access operation and prints "<seconds> <peak KiB>":
+// Times one data access operation and prints "<wall s> <CPU s> <peak KiB>" (CPU
+// time is what a busy machine distorts least):
 //   kx_data_bench open <db>          all rows of t through a client cursor
 //   kx_data_bench server <db>        the first row of t through a server cursor
 //   kx_data_bench insert <db> <csv>  the CSV's rows into t through a record set,
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 using namespace kx::data;
@@ -19,6 +21,12 @@ long peakKiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 QString jet(const char* path) {
@@ -49,6 +57,7 @@ int main(int argc, char** argv) {
         c.open(jet(argv[2]));
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = cpuSeconds();
         if (mode == "open" || mode == "server") {
             auto rs =
                 c.openRecordSet(QStringLiteral("SELECT * FROM t"),
@@ -58,8 +67,9 @@ int main(int argc, char** argv) {
             volatile int keep = rs->value(0).toInt();
             (void)keep;
             double seconds = double(timer.nsecsElapsed()) / 1e9;
+            double cpu = cpuSeconds() - cpuStart;
             std::fprintf(stderr, "rows: %d\n", rs->recordCount());
-            std::printf("%.3f %ld\n", seconds, peakKiB());
+            std::printf("%.3f %.3f %ld\n", seconds, cpu, peakKiB());
             return 0;
         } else if (mode == "insert" && argc >= 4) {
             QFile csv(QString::fromLocal8Bit(argv[3]));
@@ -84,7 +94,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "unknown mode %s\n", argv[1]);
             return 2;
         }
-        std::printf("%.3f %ld\n", double(timer.nsecsElapsed()) / 1e9, peakKiB());
+        std::printf("%.3f %.3f %ld\n", double(timer.nsecsElapsed()) / 1e9, cpuSeconds() - cpuStart,
+                    peakKiB());
     } catch (const DataError& e) {
         std::fprintf(stderr, "kx_data_bench: %s\n", e.what());
         return 1;

@@ -22,29 +22,30 @@ INSERT INTO t SELECT i, 'name ' || i, 'city ' || (i % 1000), i * 1.25, i % 97, (
 sqlite3 -csv "$work/t.db" "SELECT * FROM t" >"$work/t.csv"
 size_kib=$(( $(stat -c %s "$work/t.db") / 1024 ))
 
-seconds() { # runs "$@" and prints its wall time in seconds
-    local s e
-    s=$(date +%s.%N)
-    "$@" >/dev/null
-    e=$(date +%s.%N)
-    awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }'
+seconds() { # runs "$@" and prints its wall and CPU (user + system) seconds
+    local TIMEFORMAT='%R %U %S' t
+    t=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+    awk -v t="$t" 'BEGIN { split(t, a, " "); printf "%.3f %.3f\n", a[1], a[2] + a[3] }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# Wall times suffer most when the machine is busy, so CPU times are shown as well.
 echo "rows: $rows, file: $size_kib KiB"
-anchor=$(seconds sqlite3 "$work/t.db" "SELECT * FROM t")
-read -r ours peak < <("$bench" open "$work/t.db" 2>/dev/null)
-printf 'open (client cursor)   %7.3f s   sqlite3 SELECT %7.3f s   ratio %s (target <= 1.5)   peak %d KiB = %s x file (target <= 2.5)\n' \
-    "$ours" "$anchor" "$(ratio "$ours" "$anchor")" "$peak" "$(ratio "$peak" "$size_kib")"
+read -r anchor anchor_cpu < <(seconds sqlite3 "$work/t.db" "SELECT * FROM t")
+read -r ours ours_cpu peak < <("$bench" open "$work/t.db" 2>/dev/null)
+printf 'open (client cursor)   %7.3f s   sqlite3 SELECT %7.3f s   ratio %s, CPU %.3f / %.3f s = %s (target <= 1.5)   peak %d KiB = %s x file (target <= 2.5)\n' \
+    "$ours" "$anchor" "$(ratio "$ours" "$anchor")" "$ours_cpu" "$anchor_cpu" \
+    "$(ratio "$ours_cpu" "$anchor_cpu")" "$peak" "$(ratio "$peak" "$size_kib")"
 
 sqlite3 "$work/import.db" "$schema"
-anchor=$(seconds sqlite3 "$work/import.db" ".mode csv" ".import $work/t.csv t")
+read -r anchor anchor_cpu < <(seconds sqlite3 "$work/import.db" ".mode csv" ".import $work/t.csv t")
 sqlite3 "$work/ours.db" "$schema"
-read -r ours peak < <("$bench" insert "$work/ours.db" "$work/t.csv" 2>/dev/null)
-printf 'insert (record set)    %7.3f s   sqlite3 .import %6.3f s   ratio %s (target <= 2)\n' \
-    "$ours" "$anchor" "$(ratio "$ours" "$anchor")"
+read -r ours ours_cpu peak < <("$bench" insert "$work/ours.db" "$work/t.csv" 2>/dev/null)
+printf 'insert (record set)    %7.3f s   sqlite3 .import %6.3f s   ratio %s, CPU %.3f / %.3f s = %s (target <= 2)\n' \
+    "$ours" "$anchor" "$(ratio "$ours" "$anchor")" "$ours_cpu" "$anchor_cpu" \
+    "$(ratio "$ours_cpu" "$anchor_cpu")"
 
-if read -r ours peak < <("$bench" server "$work/t.db" 2>/dev/null); then
+if read -r ours ours_cpu peak < <("$bench" server "$work/t.db" 2>/dev/null); then
     printf 'server cursor          first row %.3f s (target <= 0.050)   peak %d KiB (target < 65536)\n' "$ours" "$peak"
 else
     echo "server cursor          failed"

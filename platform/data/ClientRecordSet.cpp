@@ -5,6 +5,7 @@
 #include "platform/data/SortText.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -95,8 +96,19 @@ void encodeValue(std::string& out, const Value& v) {
         out.push_back(char(v.toBool() ? tTrue : tFalse));
         return;
     case QMetaType::QString: {
-        QByteArray u = v.toString().toUtf8();
+        // Encoded in place: no temporary string per value.
+        const QString& s = *static_cast<const QString*>(v.constData());
         out.push_back(char(tText));
+        if (s.size() < 128 / 3) {
+            const std::size_t at = out.size();
+            out.resize(at + 1 + std::size_t(s.size()) * 3);
+            QStringEncoder utf8(QStringEncoder::Utf8);
+            char* end = utf8.appendToBuffer(&out[at + 1], s);
+            out[at] = char(end - &out[at + 1]); // fits one varint byte
+            out.resize(std::size_t(end - out.data()));
+            return;
+        }
+        QByteArray u = s.toUtf8();
         putVarint(out, std::uint64_t(u.size()));
         out.append(u.constData(), std::size_t(u.size()));
         return;
@@ -265,13 +277,13 @@ struct ClientRecordSet::Impl {
         std::size_t n = bytes.size();
         if (n > kChunk) {
             // A row of its own; the next small row opens a fresh chunk.
-            chunks.push_back(std::make_unique<char[]>(n));
+            chunks.push_back(std::make_unique_for_overwrite<char[]>(n));
             std::memcpy(chunks.back().get(), bytes.data(), n);
             used = kChunk;
             return {std::uint32_t(chunks.size() - 1), 0};
         }
         if (used + n > kChunk) {
-            chunks.push_back(std::make_unique<char[]>(kChunk));
+            chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
             used = 0;
         }
         Slot s{std::uint32_t(chunks.size() - 1), std::uint32_t(used)};

@@ -5,6 +5,7 @@
 #include "platform/data/SqliteEngine.h"
 
 #include <QDateTime>
+#include <charconv>
 
 namespace kx::data {
 
@@ -34,6 +35,40 @@ namespace {
                         .arg(int(t)));
 }
 
+// Plain numbers such as "-12" or "3.25e2" read without the general parsers'
+// work (they are most of the cost of loading text); anything else, or
+// anything out of range, goes the general way.
+bool quickLong(const QString& s, qlonglong* out) {
+    const qsizetype n = s.size();
+    qsizetype i = n > 0 && (s[0] == u'-' || s[0] == u'+') ? 1 : 0;
+    if (n == i || n - i > 18)
+        return false;
+    qlonglong r = 0;
+    for (qsizetype k = i; k < n; ++k) {
+        const char16_t c = s[k].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        r = r * 10 + (c - u'0');
+    }
+    *out = s[0] == u'-' ? -r : r;
+    return true;
+}
+
+bool quickDouble(const QString& s, double* out) {
+    const qsizetype n = s.size();
+    char buf[40];
+    if (n == 0 || n > qsizetype(sizeof buf))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E'))
+            return false;
+        buf[i] = char(c);
+    }
+    const auto r = std::from_chars(buf, buf + n, *out);
+    return r.ec == std::errc() && r.ptr == buf + n;
+}
+
 qlonglong toLong(const Value& v, DataType t) {
     bool ok = false;
     qlonglong r;
@@ -56,7 +91,10 @@ qlonglong toLong(const Value& v, DataType t) {
             r = qlonglong(std::llround(v.value<Currency>().toDouble()));
             ok = true;
         } else {
-            r = v.toString().trimmed().toLongLong(&ok);
+            const QString s = v.toString().trimmed();
+            ok = quickLong(s, &r);
+            if (!ok)
+                r = s.toLongLong(&ok);
         }
     }
     if (!ok)
@@ -68,8 +106,15 @@ double toDouble(const Value& v, DataType t) {
     if (v.userType() == qMetaTypeId<Currency>())
         return v.value<Currency>().toDouble();
     bool ok = false;
-    double d =
-        v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    double d = 0;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        ok = quickDouble(s, &d);
+        if (!ok)
+            d = s.toDouble(&ok);
+    } else {
+        d = v.toDouble(&ok);
+    }
     if (!ok)
         cannotConvert(v, t);
     return d;

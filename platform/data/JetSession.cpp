@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
 #include <map>
 #include <sqlite3.h>
+#include <string>
 
 namespace kx::data {
 
@@ -172,6 +174,22 @@ bool matches(const QList<Value>& restrictions, int i, const QString& value) {
     return restrictions[i].toString().compare(value, Qt::CaseInsensitive) == 0;
 }
 
+// The affinity SQLite gives a column of a declared type (its rules in order).
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const QString& declared) {
+    const QString d = declared.toUpper();
+    if (d.contains(u"INT"))
+        return Affinity::Integer;
+    if (d.contains(u"CHAR") || d.contains(u"CLOB") || d.contains(u"TEXT"))
+        return Affinity::Text;
+    if (d.isEmpty() || d.contains(u"BLOB"))
+        return Affinity::Blob;
+    if (d.contains(u"REAL") || d.contains(u"FLOA") || d.contains(u"DOUB"))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
 // Rows of a single-table result are written back by primary key, by rowid,
 // or (with neither) by all original values.
 class SqliteQueryStore : public RowStore {
@@ -213,27 +231,47 @@ public:
     void insertRow(QVector<Value>& row) override {
         requireWritable();
         // Only the columns that have values, so that database defaults apply
-        // to the others; the statement text is kept per set of columns.
-        QByteArray present(visible(), '0');
-        QVector<Value> values;
-        for (int i = 0; i < visible(); ++i)
+        // to the others; one prepared statement per set of columns.
+        const int n = visible();
+        mask_.assign(std::size_t(n), '0');
+        bool asGiven = !hasTriggers_;
+        for (int i = 0; i < n; ++i) {
             if (columns_[i].writable && !row[i].isNull()) {
-                present[i] = '1';
-                values << row[i];
+                mask_[std::size_t(i)] = '1';
+                asGiven = asGiven && storesAsGiven(i, row[i]);
+            } else {
+                asGiven = false;
             }
-        QString& sql = insertSql_[present];
-        if (sql.isEmpty()) {
+        }
+        if (inserts_.size() >= 32 && !inserts_.count(mask_))
+            inserts_.clear();
+        std::unique_ptr<SqliteStmt>& st = inserts_[mask_];
+        if (!st) {
             QStringList names, marks;
-            for (int i = 0; i < visible(); ++i)
-                if (present[i] == '1') {
+            for (int i = 0; i < n; ++i)
+                if (mask_[std::size_t(i)] == '1') {
                     names << q(columns_[i].baseColumn);
                     marks << QStringLiteral("?");
                 }
-            sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(table_))
-                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                        .arg(q(table_), names.join(u','), marks.join(u','));
+            st = std::make_unique<SqliteStmt>(
+                db_, names.isEmpty()
+                         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(table_))
+                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(q(table_), names.join(u','), marks.join(u',')));
         }
-        runChange(sql, values, false);
+        int bindAt = 0;
+        for (int i = 0; i < n; ++i)
+            if (mask_[std::size_t(i)] == '1')
+                st->bind(++bindAt, row[i]);
+        st->step(); // one INSERT is atomic by itself
+        st->reset();
+        if (asGiven) {
+            // Every value was given and is stored as given: reading the row
+            // back would find nothing new but its rowid.
+            if (hidden_)
+                row.back() = qlonglong(db_->lastInsertRowid());
+            return;
+        }
         QVector<Value> stored = row;
         if (!withoutRowid_) {
             if (reread(QStringLiteral("_rowid_ = ?"), {qlonglong(db_->lastInsertRowid())}, stored))
@@ -263,7 +301,7 @@ public:
         auto [where, whereValues] = locate(original);
         runChange(
             QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(q(table_), sets.join(u','), where),
-            values + whereValues, true);
+            values + whereValues);
         QVector<Value> stored = row;
         if (mode_ == Mode::Key && reread(keyWhere(), keyValues(row), stored))
             row = stored;
@@ -275,7 +313,7 @@ public:
     void deleteRow(const QVector<Value>& original) override {
         requireWritable();
         auto [where, values] = locate(original);
-        runChange(QStringLiteral("DELETE FROM %1 WHERE %2").arg(q(table_), where), values, true);
+        runChange(QStringLiteral("DELETE FROM %1 WHERE %2").arg(q(table_), where), values);
     }
 
     bool refreshRow(QVector<Value>& row) override {
@@ -293,6 +331,8 @@ private:
     QVector<Value> binds_;
     QList<Column> columns_;
     std::vector<DataType> types_;
+    std::vector<Affinity> affinities_; // of the declared types, as SQLite applies them
+    bool hasTriggers_ = true;          // until the table is known to have none
     int hidden_ = 0;
     Mode mode_ = Mode::ReadOnly;
     QString table_;
@@ -316,6 +356,7 @@ private:
     void describe(SqliteStmt& st) {
         columns_.clear();
         types_.clear();
+        affinities_.clear();
         bool needSample = false;
         for (int i = 0; i < st.columnCount(); ++i) {
             Column c;
@@ -333,6 +374,7 @@ private:
             if (decl.isEmpty())
                 needSample = true;
             columns_.append(c);
+            affinities_.push_back(affinityOf(decl));
         }
         if (needSample && st.step()) {
             // Expressions have no declared type: judge by the first row.
@@ -387,6 +429,11 @@ private:
             return;
         table_ = info->name;
         withoutRowid_ = info->withoutRowid;
+        hasTriggers_ = !queryRows(db_,
+                                  QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = "
+                                                 "'trigger' AND tbl_name = ? COLLATE NOCASE"),
+                                  {table_})
+                            .isEmpty();
         // Column facts from the table.
         QStringList pkNames;
         for (const auto& tc : info->columns)
@@ -433,6 +480,7 @@ private:
             Column rowid = makeColumn(QStringLiteral("kx_rowid"), DataType::BigInt);
             columns_.append(rowid);
             types_.push_back(DataType::BigInt);
+            affinities_.push_back(Affinity::Integer);
             sql_ = rewritten;
             hidden_ = 1;
             if (!byKey)
@@ -474,8 +522,6 @@ private:
         }
     }
 
-    // Runs a change that must touch exactly one row when exactlyOne is set;
-    // otherwise it is undone and the row counts as not found.
     // Prepared once per text; reset before use.
     SqliteStmt& cached(const QString& sql) {
         auto it = cache_.find(sql);
@@ -488,17 +534,12 @@ private:
         return *it->second;
     }
 
-    // Runs a change; with exactlyOne it must touch exactly one row, or it is
-    // undone and the row counts as not found.
-    void runChange(const QString& sql, const QVector<Value>& values, bool exactlyOne) {
+    // Runs a change that must touch exactly one row; otherwise it is undone
+    // and the row counts as not found.
+    void runChange(const QString& sql, const QVector<Value>& values) {
         SqliteStmt& st = cached(sql);
         for (int i = 0; i < values.size(); ++i)
             st.bind(i + 1, values[i]);
-        if (!exactlyOne) { // one INSERT is atomic by itself
-            st.step();
-            st.reset();
-            return;
-        }
         db_->exec(QStringLiteral("SAVEPOINT kx_row"));
         try {
             st.step();
@@ -512,6 +553,36 @@ private:
             throw;
         }
         db_->exec(QStringLiteral("RELEASE kx_row"));
+    }
+
+    // Whether value v of column i reads back unchanged once stored: the
+    // column's affinity leaves the value as it is bound.
+    bool storesAsGiven(int i, const Value& v) const {
+        const Affinity a = affinities_[std::size_t(i)];
+        switch (columns_[i].type) {
+        case DataType::TinyInt:
+        case DataType::SmallInt:
+        case DataType::Integer:
+        case DataType::UnsignedTinyInt:
+        case DataType::BigInt:
+        case DataType::Boolean:
+            return a == Affinity::Integer || a == Affinity::Numeric || a == Affinity::Blob;
+        case DataType::Single:
+        case DataType::Double:
+        case DataType::Numeric:
+        case DataType::Decimal:
+            return a != Affinity::Text && !std::isnan(v.toDouble()); // NaN is stored as NULL
+        case DataType::Currency:
+            return a != Affinity::Text;
+        case DataType::Date:
+        case DataType::LongVarBinary:
+        case DataType::VarBinary:
+        case DataType::Binary:
+            return true;
+        default:
+            return (isTextType(columns_[i].type) || columns_[i].type == DataType::Guid) &&
+                   (a == Affinity::Text || a == Affinity::Blob);
+        }
     }
 
     bool reread(const QString& where, const QVector<Value>& values, QVector<Value>& row) {
@@ -536,7 +607,8 @@ private:
     }
 
     std::map<QString, std::unique_ptr<SqliteStmt>> cache_;
-    std::map<QByteArray, QString> insertSql_;
+    std::map<std::string, std::unique_ptr<SqliteStmt>> inserts_; // by the columns given
+    std::string mask_;
     QString selectPrefix_;
 };
 

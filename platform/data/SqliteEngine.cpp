@@ -140,6 +140,40 @@ int SqliteStmt::parameterCount() const {
     return stmt_ ? db_->api()->bind_parameter_count(stmt_) : 0;
 }
 
+namespace {
+
+// dt as jetDateTimeText writes it, into buf (at least 24 bytes) without
+// building strings; 0 for years it leaves to jetDateTimeText.
+int dateTimeChars(const QDateTime& dt, char* buf) {
+    int y, m, d;
+    dt.date().getDate(&y, &m, &d);
+    if (y < 1 || y > 9999)
+        return 0;
+    const QTime t = dt.time();
+    auto put = [&](int at, int v, int width) {
+        for (int i = at + width - 1; i >= at; --i, v /= 10)
+            buf[i] = char('0' + v % 10);
+    };
+    put(0, y, 4);
+    buf[4] = '-';
+    put(5, m, 2);
+    buf[7] = '-';
+    put(8, d, 2);
+    buf[10] = ' ';
+    put(11, t.hour(), 2);
+    buf[13] = ':';
+    put(14, t.minute(), 2);
+    buf[16] = ':';
+    put(17, t.second(), 2);
+    if (!t.msec())
+        return 19;
+    buf[19] = '.';
+    put(20, t.msec(), 3);
+    return 23;
+}
+
+} // namespace
+
 void SqliteStmt::bind(int index, const Value& v) {
     const KxSqliteApi* a = db_->api();
     int rc;
@@ -181,7 +215,18 @@ void SqliteStmt::bind(int index, const Value& v) {
                            : v.typeId() == QMetaType::QDate
                                ? makeDateTime(v.toDate(), QTime(0, 0))
                                : makeDateTime(QDate(1899, 12, 30), v.toTime());
-            QByteArray t = jetDateTimeText(dt).toUtf8();
+            char buf[32];
+            int n = dateTimeChars(dt, buf);
+            if (n > 0) {
+                rc = a->bind_text(stmt_, index, buf, n, SQLITE_TRANSIENT);
+            } else {
+                QByteArray t = jetDateTimeText(dt).toUtf8();
+                rc = a->bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            break;
+        }
+        case QMetaType::QString: {
+            QByteArray t = static_cast<const QString*>(v.constData())->toUtf8();
             rc = a->bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             break;
         }

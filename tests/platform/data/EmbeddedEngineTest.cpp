@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace kx::data;
 
@@ -427,4 +428,58 @@ TEST_F(Embedded, ServerCursorReadsAsItGoesAndWritesBack) {
     EXPECT_TRUE(empty->bof());
     EXPECT_TRUE(empty->eof());
     EXPECT_EQ(empty->recordCount(), 0);
+}
+
+// After an insert the record set shows the row as the file holds it, also
+// where the column's type or a trigger changes what was given.
+TEST_F(Embedded, InsertedRowsShowAsStored) {
+    QString path = file(QStringLiteral("stored.mdb"));
+    createDatabase(jet(path));
+    Connection c;
+    c.open(jet(path));
+    struct Case {
+        const char* type;
+        Value given;
+        Value shown;
+    } cases[] = {
+        {"TEXT(20)", QStringLiteral("anna"), QStringLiteral("anna")},
+        {"DOUBLE", QStringLiteral("2.50"), 2.5},
+        {"CURRENCY", QStringLiteral("0.0001"), QVariant::fromValue(Currency::fromUnits(1))},
+        {"DATETIME", makeDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 125)),
+         makeDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 125))},
+        // A type SQLite reads as numeric: the text is stored as a number.
+        {"FOO", QStringLiteral("1.50"), QStringLiteral("1.5")},
+        // SQLite stores NaN as NULL.
+        {"DOUBLE", std::numeric_limits<double>::quiet_NaN(), Value()},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        const QString table = QStringLiteral("T%1").arg(++n);
+        c.execute(
+            QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, V %2)").arg(table, k.type));
+        auto rs = c.openRecordSet(QStringLiteral("SELECT * FROM %1").arg(table));
+        rs->addNew();
+        rs->setValue(0, 7);
+        rs->setValue(1, k.given);
+        rs->update();
+        auto fresh = c.openRecordSet(QStringLiteral("SELECT * FROM %1").arg(table));
+        EXPECT_EQ(rs->value(1), fresh->value(1)) << k.type;
+        EXPECT_EQ(rs->value(1), k.shown) << k.type;
+    }
+    // A trigger changes the row after the insert.
+    c.execute(QStringLiteral("CREATE TABLE Shout (ID INTEGER PRIMARY KEY, Name TEXT(20))"));
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"),
+            {path, QStringLiteral("CREATE TRIGGER up AFTER INSERT ON Shout BEGIN UPDATE Shout SET "
+                                  "Name = upper(Name) WHERE ID = new.ID; END;")});
+    ASSERT_TRUE(p.waitForFinished(10000)) << "sqlite3 tool missing";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    Connection again;
+    again.open(jet(path));
+    auto rs = again.openRecordSet(QStringLiteral("SELECT * FROM Shout"));
+    rs->addNew();
+    rs->setValue(0, 1);
+    rs->setValue(1, QStringLiteral("anna"));
+    rs->update();
+    EXPECT_EQ(rs->value(1).toString(), QStringLiteral("ANNA"));
 }
