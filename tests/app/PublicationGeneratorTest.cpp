@@ -17,11 +17,19 @@ struct RunResult {
     QByteArray errors;
 };
 
-RunResult runGenerator(const QString& folder, const QString& password, const QString& out) {
+// Runs the generator with the password on its standard input, or read from
+// passwordFile when one is given.
+RunResult runGenerator(const QString& folder, const QString& password, const QString& out,
+                       const QString& passwordFile = QString()) {
     QProcess p;
     p.start(QStringLiteral(KX_TEST_PYTHON),
             {QStringLiteral(KX_TEST_PUB_GENERATOR), QStringLiteral("--project-dir=") + folder,
-             QStringLiteral("--db-password=") + password, QStringLiteral("--output=") + out});
+             QStringLiteral("--db-password-file=") +
+                 (passwordFile.isEmpty() ? QStringLiteral("-") : passwordFile),
+             QStringLiteral("--output=") + out});
+    if (passwordFile.isEmpty())
+        p.write(password.toUtf8());
+    p.closeWriteChannel();
     if (!p.waitForFinished(60000))
         return {-1, {}, "generator did not finish"};
     QFile f(out);
@@ -51,6 +59,9 @@ TEST(PublicationGenerator, WritesTheGivenFolderAndPasswordIntoTheScript) {
          {"\r\nFileName=C:\\Authoring\\Penwick\\images\\LOGO.png\r\n",
           "\"C:\\Authoring\\Penwick\\StatementDetailsCntndDEMO.dbr\""}},
         {"/srv/p", "", {"\"[PubDir]PenwickDB.mdb\" \"\"\xB6"}},
+        // One line end after the password is the file's, not the password's.
+        {"/srv/p", "tirvok52\n", {"\"[PubDir]PenwickDB.mdb\" \"tirvok52\"\xB6"}},
+        {"/srv/p", "pw\r\n", {"\"[PubDir]PenwickDB.mdb\" \"pw\"\xB6"}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -101,6 +112,45 @@ TEST(PublicationGenerator, RefusesSettingsThatWouldBreakTheScriptAndKeepsTheOldO
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "a temporary file was left";
     }
+}
+
+TEST(PublicationGenerator, ReadsThePasswordFromAFileAndRefusesAMissingOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("RUNTIME.PUB"));
+    QFile file(dir.filePath(QStringLiteral("password")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("k9 pass\n");
+    file.close();
+    RunResult r = runGenerator(QStringLiteral("/srv/p"), QString(), out, file.fileName());
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(r.output.contains("\"[PubDir]PenwickDB.mdb\" \"k9 pass\"\xB6"));
+
+    QFile::remove(out);
+    r = runGenerator(QStringLiteral("/srv/p"), QString(), out,
+                     dir.filePath(QStringLiteral("none")));
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.errors.contains("password file")) << r.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+// The build hands the password over in a file of its owner's only; no build
+// command (which every user sees in the process list) carries it.
+TEST(PublicationGenerator, BuildKeepsThePasswordOffItsCommandLines) {
+    QFile file(QStringLiteral(KX_TEST_DB_PASSWORD_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray password = file.readAll();
+    ASSERT_GE(password.size(), 4) << "a password this short cannot be told from other text";
+    EXPECT_EQ(file.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    QFile ninja(QStringLiteral(KX_TEST_BUILD_FILE));
+    if (!ninja.exists())
+        GTEST_SKIP() << "no build.ninja: not a Ninja build";
+    ASSERT_TRUE(ninja.open(QIODevice::ReadOnly));
+    const QByteArray commands = ninja.readAll();
+    EXPECT_TRUE(commands.contains("--db-password-file=")) << "the generator's rule changed";
+    EXPECT_FALSE(commands.contains(password)) << "a build command shows the password";
 }
 
 } // namespace

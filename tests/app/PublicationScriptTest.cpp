@@ -2,6 +2,7 @@
 // every page object checked against the application's fixed layout.
 
 #include "tests/app/PublicationScript.h"
+#include "tests/app/DbPassword.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ using kx::test::valueLines;
 using kx::test::valueOf;
 
 const std::string kProject = KX_TEST_PROJECT_DIR;
-const std::string kPassword = KX_TEST_DB_PASSWORD;
+const std::string kPassword = kx::test::StatementDbPassword().toStdString();
 
 constexpr int kPushButton = 3, kPicture = 4, kLine = 7, kText = 8, kEntry = 9, kList = 11;
 constexpr int kWhite = 16777215;

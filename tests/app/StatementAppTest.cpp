@@ -7,6 +7,7 @@
 #include "platform/data/FileSeam.h"
 #include "platform/data/RecordSet.h"
 #include "platform/data/Schema.h"
+#include "tests/app/DbPassword.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ using kx::package::PackageReader;
 
 const QString kBuiltDatabase = QStringLiteral(KX_TEST_STATEMENT_DIR "/PenwickDB.mdb");
 const QString kAppDir = QStringLiteral(KX_TEST_APP_DIR);
+const QString kDbPassword = kx::test::StatementDbPassword();
 
 QString jet(const QString& path, const QString& password) {
     QString cs = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path;
@@ -99,10 +101,10 @@ TEST(StatementDatabase, IsEncryptedSoPlainSqliteCannotReadIt) {
 TEST(StatementDatabase, OpensOnlyWithTheConfiguredPassword) {
     {
         Connection c;
-        EXPECT_NO_THROW(c.open(jet(kBuiltDatabase, QStringLiteral(KX_TEST_DB_PASSWORD))));
+        EXPECT_NO_THROW(c.open(jet(kBuiltDatabase, kDbPassword)));
     }
     const QString wrong[] = {QString(), QStringLiteral(""), QStringLiteral("tirvok53"),
-                             QStringLiteral(KX_TEST_DB_PASSWORD).toUpper()};
+                             kDbPassword.toUpper()};
     for (const QString& password : wrong) {
         Connection c;
         EXPECT_THROW(c.open(jet(kBuiltDatabase, password)), DataError)
@@ -117,12 +119,12 @@ TEST(StatementDatabase, ScriptPasswordMatchesTheSetting) {
     ASSERT_TRUE(kx::statement::passwordFromScript(
         QStringLiteral(KX_TEST_STATEMENT_DIR "/RUNTIME.PUB"), &password, &error))
         << error.toStdString();
-    EXPECT_EQ(password, QStringLiteral(KX_TEST_DB_PASSWORD));
+    EXPECT_EQ(password, kDbPassword);
 }
 
 class OpenDatabase : public ::testing::Test {
 protected:
-    void SetUp() override { db.open(jet(kBuiltDatabase, QStringLiteral(KX_TEST_DB_PASSWORD))); }
+    void SetUp() override { db.open(jet(kBuiltDatabase, kDbPassword)); }
     Connection db;
 };
 
@@ -509,8 +511,7 @@ TEST(AppFolder, HoldsTheLauncherThePlayerAndTheDatabase) {
     EXPECT_TRUE(fileBytes(app.filePath("PenwickDemo")).startsWith(launcher));
 
     Connection c;
-    EXPECT_NO_THROW(
-        c.open(jet(app.filePath("PenwickDB.mdb"), QStringLiteral(KX_TEST_DB_PASSWORD))));
+    EXPECT_NO_THROW(c.open(jet(app.filePath("PenwickDB.mdb"), kDbPassword)));
 }
 
 } // namespace

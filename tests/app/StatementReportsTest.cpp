@@ -1,6 +1,7 @@
 // The statement's three report files as the build compiled them: header,
 // paper, objects and the columns they name; then each report filled from a
 // statement in memory, written to PDF and read back with the poppler tools.
+#include "tests/app/DbPassword.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/support/PdfText.h"
 
@@ -155,7 +156,9 @@ TEST(StatementReportFiles, HeaderLetterPaperAndArial) {
         EXPECT_EQ(bytes.mid(6, conn.size()), conn);
         EXPECT_EQ(bytes[6 + conn.size()], '\0');
         // The database password is kept by the startup action only.
-        EXPECT_FALSE(bytes.contains(KX_TEST_DB_PASSWORD));
+        const QByteArray password = kx::test::StatementDbPassword().toUtf8();
+        ASSERT_GE(password.size(), 4) << "a password this short cannot be told from other text";
+        EXPECT_FALSE(bytes.contains(password));
         for (const char* key : {"password", "pwd"}) {
             EXPECT_FALSE(connection.contains(QLatin1String(key), Qt::CaseInsensitive)) << key;
         }
