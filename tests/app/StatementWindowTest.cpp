@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,8 @@ void ensureApp() {
         static char name[] = "app_statement_window_tests";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
+        // Letters typed into a list search on together even on a slow machine.
+        QApplication::setKeyboardInputInterval(5000);
     }
 }
 
@@ -455,6 +458,31 @@ TEST_F(StatementWindow, PreviewsOpenWithTheStatementAndClose) {
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1]["ClientName"].toString(), "Ann Delano");
     EXPECT_TRUE(player->errors().isEmpty()) << player->lastError().toStdString();
+}
+
+// File > Exit asks, and the statement being added is stored as the
+// publication closes.
+TEST_F(StatementWindow, ExitAsksAndStoresTheStatementBeingAdded) {
+    addStatement("Ann Delano");
+    QSignalSpy finished(player.get(), &Player::finished);
+    whenModal([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), "Exit Message");
+        pressButton(w, "No");
+    });
+    player->menuAction("MenuItemExit")->trigger();
+    QTest::qWait(100);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(storedStatements().size(), 1) << "stored before the user left";
+
+    whenModal([](QWidget* w) { pressButton(w, "Yes"); });
+    player->menuAction("MenuItemExit")->trigger();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.first().first().toInt(), 0);
+    EXPECT_EQ(player->window(), nullptr);
+    const auto rows = storedStatements();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1]["ClientName"].toString(), "Ann Delano");
+    EXPECT_EQ(rows[1]["StateofResidence"].toString(), "Oregon");
 }
 
 // Disabled until moving off an added statement stores it: the data set
