@@ -34,14 +34,24 @@ QString jet(const char* path) {
         .arg(QString::fromLocal8Bit(path));
 }
 
-// One CSV line of the benchmark's own data: no commas or quotes inside fields,
-// texts in double quotes.
-QList<QByteArray> fields(const QByteArray& line) {
-    QList<QByteArray> out = line.trimmed().split(',');
-    for (auto& f : out)
-        if (f.size() >= 2 && f.startsWith('"') && f.endsWith('"'))
-            f = f.mid(1, f.size() - 2);
-    return out;
+// The fields of one CSV line of the benchmark's own data (no commas or quotes
+// inside fields, texts in double quotes), read in place like a CSV reader
+// does, so that the figure is the record set's and not the line splitting's.
+int fields(const char* line, qsizetype n, QByteArrayView* out, int max) {
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+        --n;
+    int count = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n && count < max; ++i) {
+        if (i < n && line[i] != ',')
+            continue;
+        QByteArrayView f(line + start, i - start);
+        if (f.size() >= 2 && f.front() == '"' && f.back() == '"')
+            f = f.sliced(1, f.size() - 2);
+        out[count++] = f;
+        start = i + 1;
+    }
+    return count;
 }
 
 } // namespace
@@ -78,12 +88,15 @@ int main(int argc, char** argv) {
             c.beginTransaction();
             auto rs = c.openRecordSet(QStringLiteral("SELECT * FROM t"));
             int n = 0;
-            while (!csv.atEnd()) {
-                QList<QByteArray> f = fields(csv.readLine());
-                if (f.size() < rs->columnCount())
+            const int columns = rs->columnCount();
+            char line[4096];
+            QByteArrayView f[64];
+            qint64 got;
+            while ((got = csv.readLine(line, sizeof line)) > 0) {
+                if (fields(line, got, f, 64) < columns)
                     continue;
                 rs->addNew();
-                for (int i = 0; i < rs->columnCount(); ++i)
+                for (int i = 0; i < columns; ++i)
                     rs->setValue(i, f[i].isEmpty() ? Value() : Value(QString::fromUtf8(f[i])));
                 rs->update();
                 ++n;

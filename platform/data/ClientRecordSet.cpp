@@ -268,6 +268,8 @@ struct ClientRecordSet::Impl {
         return std::int32_t(rows.size() - 1);
     }
     void replace(std::int32_t id, const Value* vals) {
+        if (id == offsetsOf)
+            offsetsOf = -1;
         scratch.clear();
         for (int i = 0; i < total; ++i)
             encodeValue(scratch, vals[i]);
@@ -295,11 +297,32 @@ struct ClientRecordSet::Impl {
         const Slot& s = rows[std::size_t(id)];
         return chunks[s.chunk].get() + s.offset;
     }
+    // Where each value of one row starts, for the row read value by value
+    // (the current record): without it reading every field of a wide row
+    // costs the square of its width.
+    mutable std::int32_t offsetsOf = -1;
+    mutable std::vector<std::uint32_t> offsets;
+
     Value valueOf(std::int32_t id, int col) const {
-        const char* p = data(id);
-        for (int i = 0; i < col; ++i)
+        const char* start = data(id);
+        if (id == offsetsOf) {
+            const char* q = start + offsets[std::size_t(col)];
+            return decodeValue(q);
+        }
+        const char* p = start;
+        if (col < 8) { // near the start: no table needed
+            for (int i = 0; i < col; ++i)
+                skipValue(p);
+            return decodeValue(p);
+        }
+        offsets.resize(std::size_t(total));
+        for (int i = 0; i < total; ++i) {
+            offsets[std::size_t(i)] = std::uint32_t(p - start);
             skipValue(p);
-        return decodeValue(p);
+        }
+        offsetsOf = id;
+        const char* q = start + offsets[std::size_t(col)];
+        return decodeValue(q);
     }
     QVector<Value> rowOf(std::int32_t id) const {
         QVector<Value> r;
@@ -319,6 +342,7 @@ struct ClientRecordSet::Impl {
         posDirty = false;
     }
     void clearRows() {
+        offsetsOf = -1;
         chunks.clear();
         used = kChunk;
         rows.clear();
@@ -511,7 +535,7 @@ void ClientRecordSet::addNew() {
     if (d->mode != EditMode::None)
         update();
     d->savedCur = d->cur;
-    d->buffer = QVector<Value>(d->total);
+    d->buffer.fill(Value(), d->total); // keeps the block of the last new record
     d->mode = EditMode::Adding;
 }
 
@@ -531,30 +555,38 @@ void ClientRecordSet::setValue(int col, const Value& v) {
         d->buffer = d->rowOf(d->currentId());
         d->mode = EditMode::Editing;
     }
-    d->buffer[col] = typed;
+    d->buffer[col] = std::move(typed);
 }
 
 void ClientRecordSet::update() {
     if (d->mode == EditMode::None)
         return;
-    QVector<Value> row = d->buffer;
-    if (d->mode == EditMode::Adding) {
-        if (d->store)
-            d->store->insertRow(row);
-        std::int32_t id = d->append(row.constData());
-        d->order.push_back(id);
-        d->posDirty = true;
-        d->cur = d->count() - 1;
-    } else {
-        std::int32_t id = d->currentId();
-        if (d->store) {
-            QVector<Value> original = d->rowOf(id);
-            d->store->updateRow(original, row);
+    // The buffer itself goes to the store (no copy); a failed write leaves it
+    // unchanged, and the edit stays pending.
+    QVector<Value> row = std::move(d->buffer);
+    try {
+        if (d->mode == EditMode::Adding) {
+            if (d->store)
+                d->store->insertRow(row);
+            std::int32_t id = d->append(row.constData());
+            d->order.push_back(id);
+            d->posDirty = true;
+            d->cur = d->count() - 1;
+        } else {
+            std::int32_t id = d->currentId();
+            if (d->store) {
+                QVector<Value> original = d->rowOf(id);
+                d->store->updateRow(original, row);
+            }
+            d->replace(id, row.constData());
         }
-        d->replace(id, row.constData());
+    } catch (...) {
+        d->buffer = std::move(row);
+        throw;
     }
     d->mode = EditMode::None;
-    d->buffer.clear();
+    d->buffer = std::move(row);
+    d->buffer.clear(); // keeps its block for the next new record
 }
 
 void ClientRecordSet::cancelUpdate() {

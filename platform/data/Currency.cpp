@@ -18,7 +18,7 @@ Currency Currency::fromDouble(double d) {
 }
 
 std::optional<Currency> Currency::fromText(const QString& text) {
-    QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     if (t.isEmpty())
         return std::nullopt;
     bool negative = false;

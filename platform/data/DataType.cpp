@@ -91,7 +91,10 @@ qlonglong toLong(const Value& v, DataType t) {
             r = qlonglong(std::llround(v.value<Currency>().toDouble()));
             ok = true;
         } else {
-            const QString s = v.toString().trimmed();
+            const QString s =
+                (v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
+                                                  : v.toString())
+                    .trimmed();
             ok = quickLong(s, &r);
             if (!ok)
                 r = s.toLongLong(&ok);
@@ -108,7 +111,7 @@ double toDouble(const Value& v, DataType t) {
     bool ok = false;
     double d = 0;
     if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
+        const QString s = static_cast<const QString*>(v.constData())->trimmed();
         ok = quickDouble(s, &d);
         if (!ok)
             d = s.toDouble(&ok);
@@ -125,6 +128,8 @@ double toDouble(const Value& v, DataType t) {
 Value coerceValue(const Value& v, DataType t) {
     if (v.isNull())
         return {};
+    if (v.typeId() == QMetaType::QString && isTextType(t))
+        return v; // the common case, as it is
     switch (t) {
     case DataType::TinyInt:
     case DataType::SmallInt:

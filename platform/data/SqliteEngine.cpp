@@ -5,6 +5,7 @@
 #include "platform/data/JetSql.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <sqlite3.h>
 
 namespace kx::data {
@@ -174,6 +175,12 @@ int dateTimeChars(const QDateTime& dt, char* buf) {
 
 } // namespace
 
+std::string& SqliteStmt::textBuffer(int index) {
+    if (texts_.size() < std::size_t(index))
+        texts_.resize(std::size_t(index));
+    return texts_[std::size_t(index - 1)];
+}
+
 void SqliteStmt::bind(int index, const Value& v) {
     const KxSqliteApi* a = db_->api();
     int rc;
@@ -190,6 +197,8 @@ void SqliteStmt::bind(int index, const Value& v) {
             rc = a->bind_int64(stmt_, index, v.toBool() ? 1 : 0);
             break;
         case QMetaType::Int:
+            rc = a->bind_int64(stmt_, index, *static_cast<const int*>(v.constData()));
+            break;
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
@@ -215,10 +224,11 @@ void SqliteStmt::bind(int index, const Value& v) {
                            : v.typeId() == QMetaType::QDate
                                ? makeDateTime(v.toDate(), QTime(0, 0))
                                : makeDateTime(QDate(1899, 12, 30), v.toTime());
-            char buf[32];
-            int n = dateTimeChars(dt, buf);
+            std::string& buf = textBuffer(index);
+            buf.resize(32);
+            int n = dateTimeChars(dt, buf.data());
             if (n > 0) {
-                rc = a->bind_text(stmt_, index, buf, n, SQLITE_TRANSIENT);
+                rc = a->bind_text(stmt_, index, buf.data(), n, SQLITE_STATIC);
             } else {
                 QByteArray t = jetDateTimeText(dt).toUtf8();
                 rc = a->bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
@@ -226,7 +236,16 @@ void SqliteStmt::bind(int index, const Value& v) {
             break;
         }
         case QMetaType::QString: {
-            QByteArray t = static_cast<const QString*>(v.constData())->toUtf8();
+            const QString& s = *static_cast<const QString*>(v.constData());
+            if (s.size() <= 256 && index >= 1) {
+                std::string& buf = textBuffer(index);
+                buf.resize(std::size_t(s.size()) * 3 + 1);
+                QStringEncoder utf8(QStringEncoder::Utf8);
+                const char* end = utf8.appendToBuffer(buf.data(), s);
+                rc = a->bind_text(stmt_, index, buf.data(), int(end - buf.data()), SQLITE_STATIC);
+                break;
+            }
+            QByteArray t = s.toUtf8();
             rc = a->bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             break;
         }

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QString>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kx::data {
 
@@ -86,6 +88,10 @@ private:
     std::shared_ptr<SqliteDb> db_;
     struct sqlite3_stmt* stmt_ = nullptr;
     QString tail_;
+    // UTF-8 of bound short texts by parameter, kept until the parameter is
+    // bound again, so binding copies nothing and allocates nothing.
+    std::vector<std::string> texts_;
+    std::string& textBuffer(int index);
 };
 
 // Parses a stored date-time (text or Jet serial day number).

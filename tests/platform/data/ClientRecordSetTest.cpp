@@ -137,3 +137,43 @@ TEST(ClientRecordSet, KeepsLargeValuesIntact) {
     rs.moveTo(3);
     EXPECT_EQ(rs.value(0).toByteArray(), QByteArray("b"));
 }
+
+// Every field of a wide row, read one by one, also after the row changed
+// length in front of the field read and after moving between rows.
+TEST(ClientRecordSet, WideRowsReadFieldByField) {
+    QList<Column> cols;
+    QList<QVector<Value>> rows;
+    for (int c = 0; c < 40; ++c)
+        cols << column(QStringLiteral("C%1").arg(c), DataType::VarWChar, 255);
+    for (int r = 0; r < 3; ++r) {
+        QVector<Value> row;
+        for (int c = 0; c < 40; ++c)
+            row << (c % 7 == 3 ? Value() : Value(QStringLiteral("r%1c%2").arg(r).arg(c)));
+        rows << row;
+    }
+    ClientRecordSet rs(cols, rows);
+    auto expectRow = [&](int r, const QString& c20) {
+        for (int c = 39; c >= 0; --c) {
+            Value want = c == 20      ? Value(c20)
+                         : c % 7 == 3 ? Value()
+                                      : Value(QStringLiteral("r%1c%2").arg(r).arg(c));
+            EXPECT_EQ(rs.value(c), want) << "row " << r << " column " << c;
+        }
+    };
+    rs.moveTo(2);
+    expectRow(1, QStringLiteral("r1c20"));
+    // A longer value in front of later fields moves them.
+    rs.setValue(20, QStringLiteral("a much longer text than before"));
+    rs.setValue(12, QStringLiteral("also longer than it was"));
+    rs.update();
+    rs.setValue(12, QStringLiteral("r1c12"));
+    rs.update();
+    expectRow(1, QStringLiteral("a much longer text than before"));
+    rs.moveNext();
+    expectRow(2, QStringLiteral("r2c20"));
+    rs.moveFirst();
+    expectRow(0, QStringLiteral("r0c20"));
+    rs.setSort(QStringLiteral("C20"));
+    rs.moveFirst();
+    expectRow(1, QStringLiteral("a much longer text than before"));
+}
