@@ -10,12 +10,14 @@
 
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
+#include "plugin/tables/Relationship.h"
 
 #include <QString>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kx::plugin {
 
@@ -145,6 +147,23 @@ public:
     void CancelEdits();
     void Refresh();
 
+    // --- search state of vrnFind and vrnFindNext
+    uint8_t FindFlags() const { return findFlags_; }
+    void SetFindFlags(uint8_t flags) { findFlags_ = flags; }
+    const QString& FoundField() const { return foundField_; }
+    int FoundColumn() const { return foundColumn_; }
+    void SetFound(const QString& field, int column) {
+        foundField_ = field;
+        foundColumn_ = column;
+    }
+
+    // --- relationships in which this object is the master, in definition order
+    std::vector<std::unique_ptr<TMasterDetailRec>>& Relationships() { return relationships_; }
+
+    // Removes the grid's external editor for the field and frees the window's
+    // component named "_" + fieldName, when there is one.
+    void RemoveEditControl(const QString& fieldName);
+
     // The temporary files now standing for blob values.
     const std::list<TBlobRec>& BlobFiles() const { return blobFiles_; }
 
@@ -155,6 +174,9 @@ private:
     void DataSourceStateChange();
     void DataSetAfterOpen();
     void DataSetBeforeScroll();
+    void DataSourceUpdateData();
+    // Field := variable for every field whose variable differs (the write-back rules).
+    void AssignChangedVariables(bool explicitCommit);
     void DataSetNewRecord();
     void DataSetPostError(const kx::dataset::DatabaseError& error, kx::dataset::DataAction& action);
     void EndScrollMessage(intptr_t wParam);
@@ -192,6 +214,10 @@ private:
     std::unique_ptr<kx::dataset::DataSource> dataSource_;
     TableWindow* window_ = nullptr; // owned; deleted with the object
     std::unique_ptr<TableEditors> editors_;
+    uint8_t findFlags_ = 0;
+    QString foundField_;
+    int foundColumn_ = 0;
+    std::vector<std::unique_ptr<TMasterDetailRec>> relationships_;
 };
 
 // The same operations as free functions, for the database object.
