@@ -110,14 +110,16 @@ TEST_F(DispatchTest, TableActionsOnATableThatIsNotOpen) {
     }
 }
 
-TEST_F(DispatchTest, DatabaseActionsWithoutTheirOperation) {
+// The registered databases have no connection: the operation is reached and
+// the closed connection answers.
+TEST_F(DispatchTest, DatabaseActionsReachTheirOperation) {
     EXPECT_TRUE(Exec(219, {"pwkdb", ",", "[Names]"}));
-    EXPECT_EQ(Error(), "vrnGetTableNames is not available yet.");
+    EXPECT_EQ(Error(), "Operation is not allowed when the object is closed.");
     EXPECT_EQ(g_variables.count("[Names]"), 0u);
     EXPECT_TRUE(Exec(282, {" pwkdb", "r.rep", ""})); // not blank: an ID, and not found
     EXPECT_EQ(Error(), "Invalid database ID:  pwkdb");
     EXPECT_TRUE(Exec(251, {"Second", "T", "A TEXT"}));
-    EXPECT_EQ(Error(), "vrnCreateTable is not available yet.");
+    EXPECT_EQ(Error(), "Operation is not allowed when the object is closed.");
 }
 
 TEST_F(DispatchTest, OpeningAnIdThatIsOpenDoesNothing) {

@@ -1,0 +1,159 @@
+// The stored-procedure actions through the test host: the embedded engine,
+// which has none, and a PostgreSQL procedure with input, input-output and
+// output parameters through ODBC (scripts/services/postgres.sh).
+#include "platform/data/DatabaseFile.h"
+#include "tests/support/FakeHost.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using kx::test::FakeHost;
+
+class ProcedureActions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "kx_database_procedure_test";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        FakeHost::Options o;
+        o.unloadAtEnd = false; // table windows are widgets of this process's Qt
+        host_ = std::make_unique<FakeHost>(o);
+    }
+    void TearDown() override {
+        host_->message(2);
+        host_.reset();
+    }
+
+    bool Exec(const std::string& action, const std::vector<std::string>& params) {
+        return host_->exec(action, params);
+    }
+    std::string Error() const { return host_->variable("[vrnError]"); }
+    std::string Var(const std::string& name) const { return host_->variable(name); }
+
+    // Opens PostgreSQL as "PG" with a fresh procedure kx_proc_t(a, INOUT b, OUT c).
+    bool OpenPostgres() {
+        const char* cs = std::getenv("KX_TEST_PG_ODBC");
+        if (!cs || !*cs) {
+            return false;
+        }
+        Exec("vrnOpenDatabase", {"PG", cs});
+        EXPECT_EQ(Error(), "");
+        Exec("vrnExecSQL", {"PG", "DROP PROCEDURE IF EXISTS kx_proc_t", ""});
+        Exec("vrnExecSQL",
+             {"PG",
+              "CREATE PROCEDURE kx_proc_t(a integer, INOUT b integer, OUT c varchar) "
+              "LANGUAGE plpgsql AS $$ BEGIN b := b + a; c := concat('done ', a); END $$",
+              ""});
+        EXPECT_EQ(Error(), "");
+        return true;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<FakeHost> host_;
+};
+
+TEST_F(ProcedureActions, EmbeddedEngineHasNone) {
+    const QString path = dir_.filePath("p.mdb");
+    kx::data::createDatabase("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    Exec("vrnOpenDatabase", {"DB", path.toStdString()});
+    ASSERT_EQ(Error(), "");
+    host_->variables["Names"] = "old";
+    Exec("vrnGetProcedureNames", {"DB", ",", "Names"});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Var("Names"), "");
+    Exec("vrnGetProcedureParameters", {"DB", "p", ",", "Params"});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Var("Params"), "");
+    Exec("vrnAddParameter", {"DB", "a", "Integer", "Input", "", "1"});
+    EXPECT_EQ(Error(), "");
+    EXPECT_FALSE(Exec("vrnExecProc", {"DB", "p", ""}));
+    EXPECT_NE(Error().find("stored procedures"), std::string::npos) << Error();
+    Exec("vrnClearParameters", {"DB", "True"});
+    EXPECT_EQ(Error(), "");
+}
+
+TEST_F(ProcedureActions, PostgresParametersInAndOut) {
+    if (!OpenPostgres()) {
+        GTEST_SKIP() << "KX_TEST_PG_ODBC is not set";
+    }
+    Exec("vrnGetProcedureNames", {"PG", ",", "Names"});
+    EXPECT_EQ(Error(), "");
+    EXPECT_NE(("," + Var("Names")).find(",kx_proc_t,"), std::string::npos) << Var("Names");
+    EXPECT_EQ(Var("Names").back(), ','); // a delimiter after the last name too
+    Exec("vrnGetProcedureParameters", {"PG", "kx_proc_t", ";", "Params"});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Var("Params"), "a;b;c");
+
+    Exec("vrnAddParameter", {"PG", "a", "Integer", "Input", "", "5"});
+    Exec("vrnSetParameter", {"PG", "b", "10"});
+    Exec("vrnExecProc", {"PG", "kx_proc_t", ""});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Var("b"), "15");
+    EXPECT_EQ(Var("c"), "done 5");
+    EXPECT_EQ(Var("a"), ""); // inputs are not written back
+    // The pending lines stay; a later line for the same name wins.
+    Exec("vrnSetParameter", {"PG", "a", "7"});
+    Exec("vrnExecProc", {"PG", "kx_proc_t", ""});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Var("b"), "17");
+    EXPECT_EQ(Var("c"), "done 7");
+    // Rows into a result table object.
+    Exec("vrnExecProc", {"PG", "kx_proc_t", "Result"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Var("PG.Result.c"), "done 7");
+    // False keeps the output variables; the next call starts without lines.
+    Exec("vrnClearParameters", {"PG", "False"});
+    EXPECT_EQ(Var("b"), "17");
+    EXPECT_EQ(Var("c"), "done 7");
+    Exec("vrnExecProc", {"PG", "kx_proc_t", ""});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Var("c"), "done "); // a is null now
+    // True empties the variables of every parameter that is not an input.
+    Exec("vrnSetParameter", {"PG", "a", "1"});
+    Exec("vrnSetParameter", {"PG", "b", "1"});
+    Exec("vrnExecProc", {"PG", "kx_proc_t", ""});
+    ASSERT_EQ(Var("b"), "2");
+    Exec("vrnClearParameters", {"PG", "Yes"});
+    EXPECT_EQ(Var("b"), "");
+    EXPECT_EQ(Var("c"), "");
+    Exec("vrnExecSQL", {"PG", "DROP PROCEDURE kx_proc_t", ""});
+}
+
+TEST_F(ProcedureActions, PostgresFailuresRunNothing) {
+    if (!OpenPostgres()) {
+        GTEST_SKIP() << "KX_TEST_PG_ODBC is not set";
+    }
+    host_->variables["b"] = "before";
+    // A conversion error ends the action before the call.
+    Exec("vrnSetParameter", {"PG", "b", "10"});
+    Exec("vrnAddParameter", {"PG", "flag", "Boolean", "Input", "", "maybe"});
+    EXPECT_FALSE(Exec("vrnExecProc", {"PG", "kx_proc_t", ""}));
+    EXPECT_EQ(Error(), "'maybe' is not a valid boolean value.");
+    EXPECT_EQ(Var("b"), "before");
+    Exec("vrnClearParameters", {"PG", "False"});
+    // A name that would add to the call text is refused.
+    EXPECT_FALSE(
+        Exec("vrnExecProc", {"PG", "kx_proc_t(1, 2, null); DROP PROCEDURE kx_proc_t", ""}));
+    EXPECT_EQ(Error(), "The procedure name kx_proc_t(1, 2, null); DROP PROCEDURE kx_proc_t cannot "
+                       "be used in a call.");
+    Exec("vrnGetProcedureParameters", {"PG", "kx_proc_t", ",", "Params"});
+    EXPECT_EQ(Var("Params"), "a,b,c");
+    // The provider's message for a procedure that does not exist.
+    Exec("vrnExecProc", {"PG", "kx_no_such_proc", ""});
+    EXPECT_NE(Error(), "");
+    Exec("vrnExecSQL", {"PG", "DROP PROCEDURE kx_proc_t", ""});
+}
+
+} // namespace

@@ -1,0 +1,289 @@
+// The schema actions through the test host: tables, views, fields and indexes
+// created, listed, tested and dropped on the embedded engine, and the same
+// on PostgreSQL through ODBC (scripts/services/postgres.sh).
+#include "platform/data/Connection.h"
+#include "platform/data/DatabaseFile.h"
+#include "tests/support/FakeHost.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using kx::test::FakeHost;
+
+class SchemaActions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "kx_database_schema_test";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        path_ = dir_.filePath("schema.mdb");
+        kx::data::createDatabase(Jet());
+        FakeHost::Options o;
+        o.unloadAtEnd = false; // table windows are widgets of this process's Qt
+        host_ = std::make_unique<FakeHost>(o);
+        ASSERT_TRUE(Exec("vrnOpenDatabase", {"DB", path_.toStdString()}));
+        ASSERT_EQ(Error(), "");
+    }
+    void TearDown() override {
+        host_->message(2);
+        host_.reset();
+    }
+
+    QString Jet() const { return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path_; }
+    bool Exec(const std::string& action, const std::vector<std::string>& params) {
+        return host_->exec(action, params);
+    }
+    std::string Error() const { return host_->variable("[vrnError]"); }
+    std::string Var(const std::string& name) const { return host_->variable(name); }
+    // Runs a listing or test action whose last parameter is the variable
+    // "Out" and returns what it wrote there.
+    std::string Result(const std::string& action, std::vector<std::string> params) {
+        host_->variables.erase("Out");
+        params.push_back("Out");
+        Exec(action, params);
+        return Var("Out");
+    }
+    std::string Exists(const std::string& table) { return Result("vrnTableExists", {"DB", table}); }
+    std::string FieldExists(const std::string& table, const std::string& field) {
+        return Result("vrnFieldExists", {"DB", table, field});
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<FakeHost> host_;
+};
+
+TEST_F(SchemaActions, CreatesTablesThatDescribeThemselvesInTheSameWords) {
+    Exec("vrnCreateTable",
+         {"DB", "Clients",
+          "ID AutoInc PrimaryKey;Name String(50) Required DEFAULT=abc; Price Currency(10,2);"
+          "Photo Picture;\"First Name\" String(20);"});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnOpenTable", {"DB", "Clients", ""});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Result("vrnGetFieldNames", {"DB", "Clients", ","}),
+              "ID,Name,Price,Photo,\"First Name\"");
+    EXPECT_EQ(Result("vrnGetFieldDefs", {"DB", "Clients", "|"}),
+              "ID AutoInc PrimaryKey|Name String(50) Required Default=\"abc\"|Price Currency|"
+              "Photo Picture|\"First Name\" String(20)");
+    // The words read back make the same table again.
+    const std::string defs = Result("vrnGetFieldDefs", {"DB", "Clients", ";"});
+    Exec("vrnCreateTable", {"DB", "Copy", defs});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnOpenTable", {"DB", "Copy", ""});
+    EXPECT_EQ(Result("vrnGetFieldDefs", {"DB", "Copy", ";"}), defs);
+    // A definition list without columns runs nothing and reports nothing.
+    Exec("vrnCreateTable", {"DB", "Nothing", " ; "});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Exists("Nothing"), "False");
+}
+
+TEST_F(SchemaActions, ListsAndTestsTablesViewsAndFields) {
+    Exec("vrnCreateTable", {"DB", "Orders", "ID Integer;Amount Float"});
+    Exec("vrnCreateTable", {"DB", "My Table", "\"Some Field\" Integer"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Error(), "");
+    Exec("vrnCreateView", {"DB", "Orders", "OrderView"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Result("vrnGetTableNames", {"DB", ","}), "My Table,Orders,OrderView,");
+    EXPECT_EQ(Result("vrnGetTableNames", {"DB", "\r\n"}), "My Table\r\nOrders\r\nOrderView\r\n");
+    const struct {
+        const char* name;
+        const char* exists;
+    } tables[] = {{"Orders", "True"},   {"orders", "True"}, {"OrderView", "True"},
+                  {"My Table", "True"}, {"Nope", "False"},  {"", "False"}};
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(Exists(t.name), t.exists);
+    }
+    EXPECT_EQ(FieldExists("Orders", "amount"), "True");
+    EXPECT_EQ(FieldExists("Orders", "Nope"), "False");
+    EXPECT_EQ(FieldExists("Nope", "ID"), "False");
+    EXPECT_EQ(FieldExists("My Table", "some field"), "True");
+    EXPECT_EQ(Error(), "");
+    // A taken name: string 111, nothing executed.
+    Exec("vrnCreateView", {"DB", "Orders", "orderview"});
+    EXPECT_EQ(Error(), "A table or view named orderview already exists.");
+}
+
+TEST_F(SchemaActions, AddsAndDropsFieldsOfOpenTables) {
+    Exec("vrnCreateTable", {"DB", "T", "ID Integer;Name String(10)"});
+    Exec("vrnExecSQL", {"DB", "INSERT INTO T VALUES (1, 'one')", ""});
+    Exec("vrnOpenTable", {"DB", "T", ""});
+    ASSERT_EQ(Error(), "");
+    // A pending change of the field variable is written before the change.
+    host_->variables["DB.T.Name"] = "uno";
+    Exec("vrnAddField", {"DB", "T", "Qty", "Integer Required DEFAULT=7"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(FieldExists("T", "Qty"), "True");
+    // The open table object shows the new column at once.
+    EXPECT_EQ(Result("vrnGetFieldNames", {"DB", "T", ","}), "ID,Name,Qty");
+    EXPECT_EQ(Var("DB.T.Qty"), "7");
+    EXPECT_EQ(Var("DB.T.Name"), "uno");
+    Exec("vrnDropField", {"DB", "T", "Name"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(FieldExists("T", "Name"), "False");
+    EXPECT_EQ(Result("vrnGetFieldNames", {"DB", "T", ","}), "ID,Qty");
+    // Names with blanks go in brackets.
+    Exec("vrnAddField", {"DB", "T", "Due Date", "DateTime"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(FieldExists("T", "Due Date"), "True");
+    Exec("vrnDropField", {"DB", "T", "Due Date"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(FieldExists("T", "Due Date"), "False");
+    // The provider's message for a field that is not there.
+    Exec("vrnDropField", {"DB", "T", "Nope"});
+    EXPECT_NE(Error(), "");
+}
+
+TEST_F(SchemaActions, CreatesListsAndDropsIndexes) {
+    Exec("vrnCreateTable", {"DB", "T", "ID Integer PrimaryKey;A Integer;\"B b\" String(5)"});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnCreateIndex", {"DB", "T", "A;B b", "ixAB", "Unique=Yes"});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnCreateIndex", {"DB", "T", "A", "ixA", ""});
+    ASSERT_EQ(Error(), "");
+    // One name per index, however many columns it has.
+    const QStringList names =
+        QString::fromStdString(Result("vrnGetIndexNames", {"DB", "T", ","})).split(',');
+    EXPECT_EQ(names.size(), 3) << names.join(',').toStdString();
+    EXPECT_TRUE(names.contains("ixAB"));
+    EXPECT_TRUE(names.contains("ixA"));
+    // The unique index holds.
+    Exec("vrnExecSQL", {"DB", "INSERT INTO T VALUES (1, 1, 'x')", ""});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnExecSQL", {"DB", "INSERT INTO T VALUES (2, 1, 'x')", ""});
+    EXPECT_NE(Error(), "");
+    Exec("vrnDropIndex", {"DB", "T", "ixAB"});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnExecSQL", {"DB", "INSERT INTO T VALUES (2, 1, 'x')", ""});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Result("vrnGetIndexNames", {"DB", "T", ","}).find("ixAB"), std::string::npos);
+    EXPECT_EQ(Result("vrnGetIndexNames", {"DB", "Nope", ","}), "");
+}
+
+TEST_F(SchemaActions, DropTableClosesWhatNoLongerExists) {
+    Exec("vrnCreateTable", {"DB", "T", "ID Integer"});
+    Exec("vrnOpenTable", {"DB", "T", ""});
+    Exec("vrnExecSQL", {"DB", "SELECT COUNT(*) AS n FROM T", "Counted"});
+    Exec("vrnExecSQL", {"DB", "SELECT COUNT(*) AS n FROM T", "Other"});
+    ASSERT_EQ(Error(), "");
+    // A result-only table object is only closed; the database is not asked.
+    Exec("vrnDropTable", {"DB", "Counted"});
+    EXPECT_EQ(Error(), "");
+    Exec("vrnCloseTable", {"DB", "Counted"});
+    EXPECT_EQ(Error(), "The table Counted is not open.");
+    EXPECT_EQ(Exists("T"), "True");
+    // A real table goes, with every table object that no longer exists.
+    Exec("vrnDropTable", {"DB", "T"});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Exists("T"), "False");
+    for (const char* table : {"T", "Other"}) {
+        Exec("vrnCloseTable", {"DB", table});
+        EXPECT_EQ(Error(), std::string("The table ") + table + " is not open.");
+    }
+    Exec("vrnDropTable", {"DB", "T"});
+    EXPECT_NE(Error(), "");
+}
+
+struct Refused {
+    const char* action;
+    std::vector<std::string> params;
+    const char* error;
+};
+
+// Names and definitions that would change the statement are refused before
+// anything runs; the table keeps its columns.
+TEST_F(SchemaActions, RefusesTextThatWouldChangeTheStatement) {
+    Exec("vrnCreateTable", {"DB", "T", "ID Integer"});
+    ASSERT_EQ(Error(), "");
+    const Refused cases[] = {
+        {"vrnCreateTable",
+         {"DB", "x] (a INT); DROP TABLE [T", "a Integer"},
+         "The name x] (a INT); DROP TABLE [T cannot be used in an SQL statement."},
+        {"vrnAddField",
+         {"DB", "T", "a", "Integer DEFAULT=0);DROP"},
+         "The default value 0);DROP cannot be used in an SQL statement."},
+        {"vrnAddField",
+         {"DB", "T", "a", "INT,b"},
+         "The field type INT,b cannot be used in an SQL statement."},
+        {"vrnDropField",
+         {"DB", "T", "ID]; DROP TABLE [T"},
+         "The name ID]; DROP TABLE [T cannot be used in an SQL statement."},
+        {"vrnCreateIndex",
+         {"DB", "T", "ID", "i ON T (ID); DROP TABLE T; --", ""},
+         "The name i ON T (ID); DROP TABLE T; -- cannot be used in an SQL statement."},
+        {"vrnCreateView",
+         {"DB", "T", "V\"; DROP TABLE T"},
+         "The name V\"; DROP TABLE T cannot be used in an SQL statement."},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.action);
+        Exec(c.action, c.params);
+        EXPECT_EQ(Error(), c.error);
+    }
+    EXPECT_EQ(Exists("T"), "True");
+    EXPECT_EQ(Result("vrnGetTableNames", {"DB", ","}), "T,");
+    EXPECT_EQ(FieldExists("T", "ID"), "True");
+    EXPECT_EQ(FieldExists("T", "a"), "False");
+}
+
+// PostgreSQL through ODBC: names with blanks in double quotes, the column
+// schema's defaults, listing and dropping.
+TEST_F(SchemaActions, PostgresThroughOdbc) {
+    const char* cs = std::getenv("KX_TEST_PG_ODBC");
+    if (!cs || !*cs) {
+        GTEST_SKIP() << "KX_TEST_PG_ODBC is not set";
+    }
+    Exec("vrnOpenDatabase", {"PG", cs});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnExecSQL", {"PG", "DROP TABLE IF EXISTS kx_schema_t", ""});
+    Exec("vrnExecSQL", {"PG", "DROP TABLE IF EXISTS \"kx schema t\"", ""});
+    Exec("vrnCreateTable", {"PG", "kx_schema_t",
+                            "id Integer Required;name String(20) DEFAULT=abc;\"full name\" "
+                            "String(30)"});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnCreateTable", {"PG", "kx schema t", "n Integer"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Result("vrnTableExists", {"PG", "kx_schema_t"}), "True");
+    EXPECT_EQ(Result("vrnTableExists", {"PG", "kx schema t"}), "True");
+    EXPECT_EQ(Result("vrnFieldExists", {"PG", "kx_schema_t", "Full Name"}), "True");
+    Exec("vrnAddField", {"PG", "kx_schema_t", "qty", "Integer DEFAULT=5"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Result("vrnFieldExists", {"PG", "kx_schema_t", "qty"}), "True");
+    Exec("vrnCreateIndex", {"PG", "kx_schema_t", "id;full name", "kx_schema_ix", ""});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Result("vrnGetIndexNames", {"PG", "kx_schema_t", ","}), "kx_schema_ix");
+    Exec("vrnOpenTable", {"PG", "kx_schema_t", ""});
+    ASSERT_EQ(Error(), "");
+    const std::string defs = Result("vrnGetFieldDefs", {"PG", "kx_schema_t", "|"});
+    EXPECT_NE(defs.find("id Integer Required"), std::string::npos) << defs;
+    EXPECT_NE(defs.find("name String(20) Default="), std::string::npos) << defs;
+    EXPECT_NE(defs.find("\"full name\" String(30)"), std::string::npos) << defs;
+    Exec("vrnDropField", {"PG", "kx_schema_t", "qty"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Result("vrnFieldExists", {"PG", "kx_schema_t", "qty"}), "False");
+    EXPECT_EQ(Result("vrnGetFieldNames", {"PG", "kx_schema_t", ","}), "id,name,\"full name\"");
+    Exec("vrnDropTable", {"PG", "kx_schema_t"});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnDropTable", {"PG", "kx schema t"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Result("vrnTableExists", {"PG", "kx_schema_t"}), "False");
+    Exec("vrnCloseTable", {"PG", "kx_schema_t"});
+    EXPECT_EQ(Error(), "The table kx_schema_t is not open.");
+}
+
+} // namespace
