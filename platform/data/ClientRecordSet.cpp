@@ -7,8 +7,11 @@
 #include <QDateTime>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <sys/mman.h>
 #include <vector>
 
 namespace kx::data {
@@ -227,7 +230,30 @@ void skipValue(const char*& p) {
 }
 
 constexpr std::uint32_t kDeleted = 0xffffffffu;
-constexpr std::size_t kChunk = 1u << 20;
+// Chunks grow from small (a set of a few rows stays small) to large; the
+// large ones ask for huge pages, which spares a page fault per 4 KiB when a
+// big result loads.
+constexpr std::size_t kFirstChunk = 16u << 10;
+constexpr std::size_t kChunk = 2u << 20;
+
+struct FreeChunk {
+    void operator()(char* p) const { std::free(p); }
+};
+using ChunkPtr = std::unique_ptr<char[], FreeChunk>;
+
+ChunkPtr allocateChunk(std::size_t n) {
+    void* p = nullptr;
+    if (n == kChunk) {
+        p = std::aligned_alloc(kChunk, kChunk);
+        if (p)
+            madvise(p, kChunk, MADV_HUGEPAGE); // a hint; without it, plain pages
+    } else {
+        p = std::malloc(n);
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return ChunkPtr(static_cast<char*>(p));
+}
 
 struct Slot {
     std::uint32_t chunk;
@@ -241,9 +267,10 @@ struct ClientRecordSet::Impl {
     QList<Column> columns; // visible ones
     int total = 0;         // visible + hidden values per row
 
-    std::vector<std::unique_ptr<char[]>> chunks;
-    std::size_t used = kChunk; // in the last chunk
-    std::vector<Slot> rows;    // by bookmark id
+    std::vector<ChunkPtr> chunks;
+    std::size_t used = 0;     // in the last chunk
+    std::size_t capacity = 0; // of the last chunk
+    std::vector<Slot> rows;   // by bookmark id
     std::vector<std::int32_t> order;
     mutable std::vector<std::int32_t> posOf; // id -> index in order, -1 if not there
     mutable bool posDirty = true;
@@ -260,6 +287,8 @@ struct ClientRecordSet::Impl {
     int count() const { return int(order.size()); }
     bool onRecord() const { return cur >= 0 && cur < count(); }
 
+    // Fetches every row from the store.
+    void load();
     std::int32_t append(const Value* vals) {
         scratch.clear();
         for (int i = 0; i < total; ++i)
@@ -279,13 +308,16 @@ struct ClientRecordSet::Impl {
         std::size_t n = bytes.size();
         if (n > kChunk) {
             // A row of its own; the next small row opens a fresh chunk.
-            chunks.push_back(std::make_unique_for_overwrite<char[]>(n));
+            chunks.push_back(allocateChunk(n));
             std::memcpy(chunks.back().get(), bytes.data(), n);
-            used = kChunk;
+            used = capacity = 0;
             return {std::uint32_t(chunks.size() - 1), 0};
         }
-        if (used + n > kChunk) {
-            chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+        if (used + n > capacity) {
+            capacity = std::min(kChunk, std::max(kFirstChunk, capacity * 2));
+            while (capacity < n) // n <= kChunk, a multiple of kFirstChunk
+                capacity *= 2;
+            chunks.push_back(allocateChunk(capacity));
             used = 0;
         }
         Slot s{std::uint32_t(chunks.size() - 1), std::uint32_t(used)};
@@ -344,7 +376,7 @@ struct ClientRecordSet::Impl {
     void clearRows() {
         offsetsOf = -1;
         chunks.clear();
-        used = kChunk;
+        used = capacity = 0;
         rows.clear();
         order.clear();
         posDirty = true;
@@ -365,12 +397,50 @@ struct ClientRecordSet::Impl {
     }
 };
 
+namespace {
+
+// Encodes what a store fetches straight into the set's storage.
+class Loader : public RowSink {
+public:
+    using Store = std::function<void(const std::string&)>;
+    Loader(std::string& scratch, Store store) : out_(scratch), store_(std::move(store)) {
+        out_.clear();
+    }
+    void value(const Value& v) override { encodeValue(out_, v); }
+    void text(const char* utf8, qsizetype size) override {
+        out_.push_back(char(tText));
+        putVarint(out_, std::uint64_t(size));
+        if (size > 0)
+            out_.append(utf8, std::size_t(size));
+    }
+    void dateTime(qint64 julianDay, int msecsOfDay) override {
+        out_.push_back(char(tDateTime));
+        putVarint(out_, zig(julianDay));
+        putVarint(out_, std::uint64_t(msecsOfDay));
+    }
+    void endRow() override {
+        store_(out_);
+        out_.clear();
+    }
+
+private:
+    std::string& out_;
+    Store store_;
+};
+
+} // namespace
+
+void ClientRecordSet::Impl::load() {
+    Loader loader(scratch, [this](const std::string& bytes) { rows.push_back(store_(bytes)); });
+    store->fetchInto(loader);
+}
+
 ClientRecordSet::ClientRecordSet(std::unique_ptr<RowStore> store) : d(std::make_unique<Impl>()) {
     d->store = std::move(store);
     QList<Column> all = d->store->columns();
     d->total = int(all.size());
     d->columns = all.mid(0, all.size() - d->store->hiddenColumns());
-    d->store->fetch([this](const Value* row) { d->append(row); });
+    d->load();
     d->applySort();
     d->cur = d->count() ? 0 : -1;
 }
@@ -477,7 +547,7 @@ void ClientRecordSet::requery() {
     cancelUpdate();
     if (d->store) {
         d->clearRows();
-        d->store->fetch([this](const Value* row) { d->append(row); });
+        d->load();
     }
     d->applySort();
     d->cur = d->count() ? 0 : -1;

@@ -226,6 +226,35 @@ public:
         }
     }
 
+    // Texts go over as SQLite holds them and date-times as their parts:
+    // loading a large result makes no Value of them.
+    void fetchInto(RowSink& sink) override {
+        SqliteStmt st(db_, sql_);
+        bindAll(st);
+        const int n = int(columns_.size());
+        const char* p;
+        qsizetype size;
+        qint64 day;
+        int msecs;
+        while (st.step()) {
+            for (int i = 0; i < n; ++i) {
+                const DataType t = types_[std::size_t(i)];
+                if (isTextType(t) || t == DataType::Guid) {
+                    if (st.rawText(i, &p, &size)) {
+                        sink.text(p, size);
+                        continue;
+                    }
+                } else if (t == DataType::Date && st.storageClass(i) == SQLITE_TEXT &&
+                           st.rawText(i, &p, &size) && parseStoredDateTime(p, size, &day, &msecs)) {
+                    sink.dateTime(day, msecs);
+                    continue;
+                }
+                sink.value(st.value(i, t));
+            }
+            sink.endRow();
+        }
+    }
+
     bool canModify() const override { return mode_ != Mode::ReadOnly; }
 
     void insertRow(QVector<Value>& row) override {

@@ -12,6 +12,18 @@
 
 namespace kx::data {
 
+// Takes fetched rows value by value, so that a store can hand over texts as
+// the UTF-8 it holds and date-times as their parts, without a Value each.
+class RowSink {
+public:
+    virtual ~RowSink();
+    virtual void value(const Value& v) = 0; // any value, null included
+    virtual void text(const char* utf8, qsizetype size) = 0;
+    // A date-time as makeDateTime(QDate::fromJulianDay(julianDay), time) gives it.
+    virtual void dateTime(qint64 julianDay, int msecsOfDay) = 0;
+    virtual void endRow() = 0;
+};
+
 class RowStore {
 public:
     virtual ~RowStore();
@@ -22,6 +34,8 @@ public:
     virtual int hiddenColumns() const { return 0; }
     // Runs the source again, handing every row (all columns) to sink.
     virtual void fetch(const std::function<void(const Value* row)>& sink) = 0;
+    // The same rows, value by value; by default through fetch.
+    virtual void fetchInto(RowSink& sink);
 
     virtual bool canModify() const = 0;
     // Writes a new row; row is then replaced by the row as stored.

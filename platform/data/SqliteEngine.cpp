@@ -379,6 +379,57 @@ QDateTime jetDateTimeFromValue(const Value& v) {
     return dt.isValid() ? makeDateTime(dt.date(), dt.time()) : QDateTime();
 }
 
+bool parseStoredDateTime(const char* p, qsizetype n, qint64* julianDay, int* msecs) {
+    if (n != 10 && n != 16 && n != 19 && n != 23)
+        return false;
+    auto digits = [&](int at, int count) {
+        int r = 0;
+        for (int k = at; k < at + count; ++k) {
+            if (p[k] < '0' || p[k] > '9')
+                return -1;
+            r = r * 10 + (p[k] - '0');
+        }
+        return r;
+    };
+    const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || mo < 0 || d < 0 || p[4] != '-' || p[7] != '-')
+        return false;
+    int h = 0, mi = 0, sec = 0, ms = 0;
+    if (n > 10) {
+        h = digits(11, 2);
+        mi = digits(14, 2);
+        if ((p[10] != ' ' && p[10] != 'T') || p[13] != ':' || h < 0 || mi < 0)
+            return false;
+    }
+    if (n > 16) {
+        sec = digits(17, 2);
+        if (p[16] != ':' || sec < 0)
+            return false;
+    }
+    if (n > 19) {
+        ms = digits(20, 3);
+        if (p[19] != '.' || ms < 0)
+            return false;
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *julianDay = date.toJulianDay();
+    *msecs = time.msecsSinceStartOfDay();
+    return true;
+}
+
+bool SqliteStmt::rawText(int i, const char** utf8, qsizetype* size) const {
+    const KxSqliteApi* a = db_->api();
+    const int sc = a->column_type(stmt_, i);
+    if (sc == SQLITE_NULL || sc == SQLITE_FLOAT)
+        return false;
+    *utf8 = reinterpret_cast<const char*>(a->column_text(stmt_, i));
+    *size = a->column_bytes(stmt_, i);
+    return *utf8 != nullptr || *size == 0;
+}
+
 Value SqliteStmt::value(int i, DataType t) const {
     const KxSqliteApi* a = db_->api();
     int sc = a->column_type(stmt_, i);

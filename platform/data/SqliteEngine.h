@@ -82,6 +82,10 @@ public:
     int storageClass(int i) const;
     // The column's value in the representation of type t (Empty: by storage).
     Value value(int i, DataType t) const;
+    // The column's text as SQLite holds it (valid until the next step), for a
+    // column that value() reads as text of a text type; false for NULL and
+    // floating point values.
+    bool rawText(int i, const char** utf8, qsizetype* size) const;
     SqliteDb& db() const { return *db_; }
 
 private:
@@ -96,6 +100,10 @@ private:
 
 // Parses a stored date-time (text or Jet serial day number).
 QDateTime jetDateTimeFromValue(const Value& v);
+// The stored text "yyyy-MM-dd", "yyyy-MM-dd HH:mm", "yyyy-MM-dd HH:mm:ss" or
+// "yyyy-MM-dd HH:mm:ss.zzz" exactly (no blanks), as the parts of the
+// date-time jetDateTimeFromValue gives for it; false for anything else.
+bool parseStoredDateTime(const char* p, qsizetype n, qint64* julianDay, int* msecs);
 
 // Registers Now, Year, DateAdd, Format, IIf, ... under their kx_ names.
 void registerJetFunctions(SqliteDb& db);

@@ -138,6 +138,25 @@ TEST(ClientRecordSet, KeepsLargeValuesIntact) {
     EXPECT_EQ(rs.value(0).toByteArray(), QByteArray("b"));
 }
 
+// Rows of every size, small ones first (storage grows as rows come), one
+// larger than what was kept so far, and enough to need several blocks.
+TEST(ClientRecordSet, KeepsRowsOfEverySizeAsStorageGrows) {
+    Column blob = column(QStringLiteral("B"), DataType::LongVarBinary);
+    ClientRecordSet rs({blob});
+    auto valueOf = [](int i) {
+        const int size = i == 3 ? 100000 : i == 4 ? (5 << 20) : 1 + (i * 37) % 3000;
+        return QByteArray(size, char('a' + i % 26));
+    };
+    const int n = 4000;
+    for (int i = 0; i < n; ++i)
+        rs.appendRow({valueOf(i)});
+    ASSERT_EQ(rs.recordCount(), n);
+    for (int i = n; i >= 1; --i) {
+        rs.moveTo(i);
+        ASSERT_EQ(rs.value(0).toByteArray(), valueOf(i - 1)) << "row " << i;
+    }
+}
+
 // Every field of a wide row, read one by one, also after the row changed
 // length in front of the field read and after moving between rows.
 TEST(ClientRecordSet, WideRowsReadFieldByField) {

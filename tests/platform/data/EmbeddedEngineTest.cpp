@@ -483,3 +483,45 @@ TEST_F(Embedded, InsertedRowsShowAsStored) {
     rs->update();
     EXPECT_EQ(rs->value(1).toString(), QStringLiteral("ANNA"));
 }
+
+// A client cursor loads values by a path of its own; they must read as the
+// server cursor reads them, row by row, including odd stored forms.
+TEST_F(Embedded, ClientAndServerCursorsReadTheSameValues) {
+    QString path = file(QStringLiteral("forms.mdb"));
+    createDatabase(jet(path));
+    Connection c;
+    c.open(jet(path));
+    c.execute(QStringLiteral("CREATE TABLE Forms (ID INTEGER PRIMARY KEY, T TEXT(50), M MEMO, "
+                             "D DATETIME)"));
+    const char* const rows[] = {
+        "'plain', 'x', '2024-02-29 23:59:58'",
+        "'', '', '2024-02-29'",
+        "NULL, NULL, NULL",
+        "12, 1.5, '2024-02-29 23:59'",
+        "'caf' || char(233), x'00ff', '2024-02-29 23:59:58.5'",
+        "CAST(x'ff41c3' AS TEXT), CAST(x'610062' AS TEXT), '2024-02-29 23:59:58.125'",
+        "' blanks ', 'a', ' 2024-02-29 10:00:00 '",
+        "'b', 'b', '2024-02-30 10:00:00'",
+        "'c', 'c', '2024-02-29T10:00:00'",
+        "'d', 'd', 45000.25",
+        "'e', 'e', '10:30:00'",
+        "'f', 'f', 'not a date'",
+        "'g', 'g', '2024-02-29x10:00:00'",
+    };
+    int id = 0;
+    for (const char* r : rows)
+        c.execute(QStringLiteral("INSERT INTO Forms VALUES (%1, %2)").arg(++id).arg(r));
+    auto client = c.openRecordSet(QStringLiteral("SELECT * FROM Forms"));
+    auto server = c.openRecordSet(QStringLiteral("SELECT * FROM Forms"), CursorLocation::Server);
+    ASSERT_EQ(client->recordCount(), id);
+    for (int r = 1; r <= id; ++r) {
+        client->moveTo(r);
+        server->moveTo(r);
+        for (int col = 0; col < client->columnCount(); ++col)
+            EXPECT_EQ(client->value(col), server->value(col)) << "row " << r << " column " << col;
+    }
+    client->moveTo(1);
+    EXPECT_EQ(client->value(3), makeDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
+    client->moveTo(5);
+    EXPECT_EQ(client->value(1).toString(), QStringLiteral("caf\u00e9"));
+}
