@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QStringEncoder>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace kx::data {
@@ -176,8 +177,10 @@ int dateTimeChars(const QDateTime& dt, char* buf) {
 } // namespace
 
 std::string& SqliteStmt::textBuffer(int index) {
+    // Sized once for every parameter: growing the vector would move short
+    // strings (kept inside the string object) that are already bound.
     if (texts_.size() < std::size_t(index))
-        texts_.resize(std::size_t(index));
+        texts_.resize(std::size_t(std::max(index, parameterCount())));
     return texts_[std::size_t(index - 1)];
 }
 

@@ -484,6 +484,34 @@ TEST_F(Embedded, InsertedRowsShowAsStored) {
     EXPECT_EQ(rs->value(1).toString(), QStringLiteral("ANNA"));
 }
 
+// Values bound one after another into one statement stay what they were,
+// however short or long, through either cursor.
+TEST_F(Embedded, EveryValueOfARowIsStoredAsGiven) {
+    const QString path = makeDatabase(QStringLiteral("row.mdb"));
+    Connection c;
+    c.open(jet(path));
+    const QDateTime added = makeDateTime(QDate(2026, 7, 1), QTime(9, 30, 15));
+    const QString longText(300, QLatin1Char('n'));
+    for (CursorLocation where : {CursorLocation::Server, CursorLocation::Client}) {
+        const QString name =
+            where == CursorLocation::Server ? QStringLiteral("Dan") : QStringLiteral("Eve");
+        auto rs = c.openRecordSet(QStringLiteral("SELECT * FROM People"), where);
+        rs->addNew();
+        rs->setValue(QStringLiteral("Added"), added);
+        rs->setValue(QStringLiteral("Name"), name);
+        rs->setValue(QStringLiteral("City"), QStringLiteral("Rome"));
+        rs->setValue(QStringLiteral("Notes"), longText);
+        rs->update();
+        auto fresh = c.openRecordSet(
+            QStringLiteral("SELECT Name, City, Notes, Added FROM People WHERE Name = '%1'")
+                .arg(name));
+        ASSERT_EQ(fresh->recordCount(), 1) << name.toStdString();
+        EXPECT_EQ(fresh->value(1).toString(), QStringLiteral("Rome"));
+        EXPECT_EQ(fresh->value(2).toString(), longText);
+        EXPECT_EQ(fresh->value(3).toDateTime(), added);
+    }
+}
+
 // A client cursor loads values by a path of its own; they must read as the
 // server cursor reads them, row by row, including odd stored forms.
 TEST_F(Embedded, ClientAndServerCursorsReadTheSameValues) {
