@@ -1,13 +1,307 @@
 #include "plugin/output/CsvActions.h"
 
+#include "platform/data/DataError.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/FormatSettings.h"
+#include "plugin/host/Application.h"
+#include "plugin/host/BoolWords.h"
+#include "plugin/host/ErrorReporting.h"
+#include "plugin/host/HostLink.h"
+#include "plugin/host/Options.h"
+#include "plugin/host/Strings.h"
+#include "plugin/output/CsvText.h"
+#include "plugin/output/DBExport.h"
+#include "plugin/output/OutputCommon.h"
+#include "plugin/output/StagedFile.h"
+#include "plugin/tables/DBTable.h"
+#include "plugin/tables/TableGrid.h"
+
+#include <QFile>
+
 namespace kx::plugin {
 
-void ExportToCsvAction(TADOTableForm&, const ActionParams& p) {
-    ReportNotAvailable(p);
+using namespace kx::dataset;
+
+namespace {
+
+struct ExportOptions {
+    bool currentOnly = false;
+    QString delimiter = QStringLiteral(",");
+    bool includeHidden = false;
+    bool fieldNames = false;
+    bool columnTitles = false;
+    bool append = false;
+    bool forceQuotes = false;
+};
+
+struct ImportOptions {
+    QString delimiter = QStringLiteral(",");
+    bool containsFieldNames = false;
+    bool matchFieldNames = false;
+};
+
+// An empty delimiter would run the values together; it counts as the default.
+QString DelimiterOption() {
+    std::string v;
+    if (GetOption("Delimiter", v) && !v.empty()) {
+        return QString::fromStdString(v);
+    }
+    return QStringLiteral(",");
 }
 
-void ImportFromCsvAction(TADOTableForm&, const ActionParams& p) {
-    ReportNotAvailable(p);
+ExportOptions ReadExportOptions(std::string_view text) {
+    OptionsScope scope(text);
+    ExportOptions o;
+    o.currentOnly = RangeIsCurrent();
+    o.delimiter = DelimiterOption();
+    o.includeHidden = OptionIsTrue("IncludeHidden");
+    o.fieldNames = OptionIsTrue("IncludeFieldNames");
+    o.columnTitles = OptionIsTrue("UseColumnTitles");
+    o.append = OptionIsTrue("Append");
+    o.forceQuotes = OptionIsTrue("ForceQuotes");
+    return o;
+}
+
+ImportOptions ReadImportOptions(std::string_view text) {
+    OptionsScope scope(text);
+    ImportOptions o;
+    o.delimiter = DelimiterOption();
+    o.containsFieldNames = OptionIsTrue("ContainsFieldNames");
+    o.matchFieldNames = OptionIsTrue("MatchFieldNames");
+    return o;
+}
+
+struct CsvColumn {
+    QString name;
+    Field* field;
+};
+
+QString RowLine(const std::vector<CsvColumn>& columns, const ExportOptions& o) {
+    QString line;
+    bool first = true;
+    for (const CsvColumn& c : columns) {
+        if (!first) {
+            line += o.delimiter;
+        }
+        first = false;
+        const QString value = c.field->AsString();
+        line += o.forceQuotes || CsvNeedsQuotes(value, o.delimiter) ? QuoteCsv(value) : value;
+    }
+    return line + QStringLiteral("\r\n");
+}
+
+void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
+    TableGrid& grid = t.DBGrid();
+    DataSet& ds = t.ADODataSet();
+    std::vector<CsvColumn> columns;
+    for (size_t i = 0; i < grid.Columns().size(); ++i) {
+        const GridColumn& gc = grid.Columns()[i];
+        Field* f = grid.ColumnField(int(i));
+        if (f && IsExportableKind(f->DataType()) && (gc.visible || o.includeHidden)) {
+            columns.push_back({o.columnTitles ? gc.title : f->FieldName(), f});
+        }
+    }
+    StagedFile out(file, o.append);
+    const QByteArray tail = out.Tail();
+    if (o.append && !tail.isEmpty() && !tail.endsWith("\r\n")) {
+        out.Write("\r\n");
+    }
+    if (o.fieldNames) {
+        QString line;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const QString& name = columns[i].name;
+            // A name the import could not read back whole is quoted too.
+            const bool quote = o.forceQuotes || name.contains(QLatin1Char(' ')) ||
+                               CsvNeedsQuotes(name, o.delimiter);
+            line += (i ? o.delimiter : QString()) + (quote ? QuoteCsv(name) : name);
+        }
+        out.Write((line + QStringLiteral("\r\n")).toUtf8());
+    }
+    if (o.currentOnly) {
+        if (!ds.IsEmpty() || ds.State() == dsInsert) {
+            out.Write(RowLine(columns, o).toUtf8());
+        }
+    } else {
+        t.CommitEdits(false);
+        ScanGuard scan(ds);
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            out.Write(RowLine(columns, o).toUtf8());
+        }
+    }
+    out.Commit();
+}
+
+struct ImportSlot {
+    Field* field = nullptr;
+    bool importable = false;
+    bool numeric = false;
+};
+
+bool IsCleanedNumeric(FieldKind k) {
+    return k == ftSmallInt || k == ftInteger || k == ftWord || k == ftFloat || k == ftCurrency ||
+           k == ftBigInt;
+}
+
+ImportSlot SlotFor(Field* f) {
+    ImportSlot s;
+    s.field = f;
+    if (f) {
+        s.importable = IsExportableKind(f->DataType()) && f->DataType() != ftAutoInc;
+        s.numeric = IsCleanedNumeric(f->DataType());
+    }
+    return s;
+}
+
+// A number as written for people: group separators and currency symbol go,
+// parentheses mark a negative amount.
+QString CleanNumber(QString text) {
+    const FormatSettings& fs = FormatSettings::Current();
+    text.remove(fs.thousandSeparator);
+    if (!fs.currencyString.isEmpty()) {
+        text.remove(fs.currencyString);
+    }
+    if (text.contains(QLatin1Char('('))) {
+        text.remove(QLatin1Char('('));
+        text.remove(QLatin1Char(')'));
+        text.prepend(QLatin1Char('-'));
+    }
+    return text;
+}
+
+// Restores the table's default values, controls and records when the import ends.
+class ImportScope {
+public:
+    explicit ImportScope(TADOTableForm& t) : t_(t), defaults_(t.GetDefaultValues()) {
+        t_.CommitEdits(false);
+        t_.SetGetDefaultValues(false);
+        t_.ADODataSet().DisableControls();
+    }
+    ~ImportScope() {
+        t_.SetGetDefaultValues(defaults_);
+        DataSet& ds = t_.ADODataSet();
+        RunGuarded([&] {
+            if (ds.State() == dsInsert || ds.State() == dsEdit) {
+                ds.Cancel();
+            }
+            if (ds.Active()) {
+                ds.Requery();
+            }
+        });
+        ds.EnableControls();
+        RunGuarded([&] { t_.AfterScroll(); });
+    }
+    ImportScope(const ImportScope&) = delete;
+    ImportScope& operator=(const ImportScope&) = delete;
+
+private:
+    TADOTableForm& t_;
+    bool defaults_;
+};
+
+void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
+    QFile in(file);
+    if (!in.exists()) {
+        throw kx::data::DataError(
+            QStringLiteral("Cannot open file \"%1\". The file does not exist.").arg(file));
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw kx::data::DataError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(file, in.errorString()));
+    }
+    ImportScope scope(t);
+    DataSet& ds = t.ADODataSet();
+    CsvLineReader reader(in);
+    QString line;
+    int lineNumber = 0;
+    bool headerDone = !o.containsFieldNames;
+    QStringList names;
+    bool haveNames = false;
+    std::vector<ImportSlot> columnMap;
+    bool mapped = false;
+    int imported = 0;
+    const std::string countVariable = t.VariableName(QStringLiteral("$RecCount"));
+    while (reader.Next(line, lineNumber)) {
+        if (line.trimmed().isEmpty()) {
+            continue;
+        }
+        if (!headerDone) {
+            headerDone = true;
+            if (o.matchFieldNames) {
+                names = SplitCsvLine(line, o.delimiter);
+                haveNames = true;
+            }
+            continue;
+        }
+        if (!mapped) {
+            mapped = true;
+            if (haveNames) {
+                for (const QString& n : names) {
+                    columnMap.push_back(SlotFor(ds.FindField(n)));
+                }
+            } else {
+                for (int i = 0; i < ds.FieldCount(); ++i) {
+                    columnMap.push_back(SlotFor(ds.Fields(i)));
+                }
+            }
+            bool any = false;
+            for (const ImportSlot& s : columnMap) {
+                any = any || s.field;
+            }
+            if (!any) {
+                ReportError(LoadString(msNoMatchingImportFields));
+                return;
+            }
+        }
+        const QStringList pieces = SplitCsvLine(line, o.delimiter);
+        try {
+            ds.Append();
+            for (qsizetype i = 0; i < pieces.size() && i < qsizetype(columnMap.size()); ++i) {
+                const ImportSlot& s = columnMap[size_t(i)];
+                if (!s.field || !s.importable) {
+                    continue;
+                }
+                s.field->SetText(s.numeric ? CleanNumber(pieces[i]) : pieces[i]);
+            }
+            ds.Post();
+        } catch (const std::exception& e) {
+            RunGuarded([&] { ds.Cancel(); });
+            std::string message = e.what();
+            if (message.empty()) {
+                message = LoadString(msUnknownError);
+            }
+            // The records before this line stay; the user learns where to look.
+            ReportError(FormatMessage("Line %s of the import file: %s",
+                                      {std::to_string(lineNumber), message}));
+            return;
+        }
+        if (++imported % 500 == 0) {
+            SetVariable(countVariable, std::to_string(ds.RecordCount()));
+        }
+    }
+    if (!mapped && o.matchFieldNames && haveNames) {
+        // A header alone still tells whether the file fits the table.
+        bool any = false;
+        for (const QString& n : names) {
+            any = any || ds.FindField(n);
+        }
+        if (!any) {
+            ReportError(LoadString(msNoMatchingImportFields));
+        }
+    }
+}
+
+} // namespace
+
+void ExportToCsvAction(TADOTableForm& t, const ActionParams& p) {
+    const ExportOptions o = ReadExportOptions(p[3]);
+    WaitCursor wait;
+    ReportFailures([&] { ExportCsv(t, QString::fromStdString(p[2]), o); });
+}
+
+void ImportFromCsvAction(TADOTableForm& t, const ActionParams& p) {
+    const ImportOptions o = ReadImportOptions(p[3]);
+    WaitCursor wait;
+    ReportFailures([&] { ImportCsv(t, QString::fromStdString(p[2]), o); });
 }
 
 } // namespace kx::plugin

@@ -1,21 +1,170 @@
 #include "plugin/output/ListPrintActions.h"
 
+#include "plugin/host/Application.h"
+#include "plugin/host/BoolWords.h"
+#include "plugin/host/Colors.h"
+#include "plugin/host/ErrorReporting.h"
+#include "plugin/host/FileNames.h"
+#include "plugin/host/Numbers.h"
+#include "plugin/host/Options.h"
+#include "plugin/host/Tokens.h"
+#include "plugin/output/OutputCommon.h"
+#include "plugin/output/PrintUnit.h"
+#include "plugin/tables/DBTable.h"
+#include "plugin/tables/TableGrid.h"
+#include "plugin/tables/TableWindow.h"
+
+#include "platform/data/FileSeam.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+
 namespace kx::plugin {
 
-void ListPrintAction(TADOTableForm&, const ActionParams& p) {
-    ReportNotAvailable(p);
+using namespace kx::dataset;
+
+namespace {
+
+// The table's list printer: made on first use and kept as long as the table
+// window, so settings and header and footer lines last between calls.
+TPrintReport& PrintReportOf(TADOTableForm& t) {
+    static const QString name = QStringLiteral("PrintReport");
+    auto* r = t.Window().findChild<TPrintReport*>(name, Qt::FindDirectChildrenOnly);
+    if (!r) {
+        r = new TPrintReport(&t.Window());
+        r->setObjectName(name);
+    }
+    return *r;
 }
 
-void ListAddHeaderAction(TADOTableForm&, const ActionParams& p) {
-    ReportNotAvailable(p);
+void AddBound(TADOTableForm& t, const ActionParams& p, bool header) {
+    TBoundRec b;
+    {
+        OptionsScope scope(p[4]);
+        std::string v;
+        GetOptionTrimmed("Alignment", v);
+        b.alignment = SameText(v, "Center")  ? taCenter
+                      : SameText(v, "Right") ? taRightJustify
+                                             : taLeftJustify;
+        if (GetOption("Font", v)) {
+            b.font = ParseFontSpec(v);
+        }
+        if (GetOption("FontColor", v)) {
+            const QColor c = ToQColor(ColorOrDefault(v, 0));
+            b.color = c.isValid() ? c : QColor(Qt::black);
+        }
+    }
+    b.text = QString::fromStdString(p[3]);
+    if (b.text.isEmpty()) {
+        return;
+    }
+    b.line = std::max(LineNumberParam(p[2]), 1) - 1;
+    TPrintReport& r = PrintReportOf(t);
+    if (header) {
+        r.AddHeader(b);
+    } else {
+        r.AddFooter(b);
+    }
 }
 
-void ListAddFooterAction(TADOTableForm&, const ActionParams& p) {
-    ReportNotAvailable(p);
+void ApplyPrintOptions(TPrintReport& r, std::string_view text, QString& pdfFile) {
+    OptionsScope scope(text);
+    std::string v;
+    auto flag = [&](std::string_view name, bool& property) {
+        if (GetOption(name, v)) {
+            property = IsTrueWord(v);
+        }
+    };
+    flag("PrintDialog", r.PrintDialog);
+    flag("GridLines", r.PrintGridLines);
+    flag("ColumnTitles", r.PrintColumnHeadings);
+    flag("RecordNumbers", r.AutoNumerate);
+    flag("AutoWidth", r.AutoCellWidth);
+    flag("UseGridAttributes", r.UseGridAttributes);
+    if (GetOptionTrimmed("Orientation", v)) {
+        r.Landscape = SameText(v, "Landscape");
+    }
+    auto margin = [&](std::string_view name, long double& property) {
+        if (GetOption(name, v)) {
+            property = ParseMeasurement(v);
+        }
+    };
+    margin("LeftMargin", r.LeftMargin);
+    margin("TopMargin", r.TopMargin);
+    margin("RightMargin", r.RightMargin);
+    margin("BottomMargin", r.BottomMargin);
+    // Every print path can also write a PDF file; it is not kept between calls.
+    if (GetOptionTrimmed("PdfFile", v) && !v.empty()) {
+        pdfFile = QString::fromStdString(ResolveFileName(v));
+    }
 }
 
-void ListClearHeadersAndFootersAction(TADOTableForm&, const ActionParams& p) {
-    ReportNotAvailable(p);
+// Prints to a PDF file written beside the target and put in its place whole.
+void PrintToPdf(TPrintReport& r, const QString& file) {
+    const QFileInfo info(file);
+    const QString staged = info.absolutePath() + "/." + info.fileName() + ".part";
+    QFile::remove(staged);
+    try {
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(staged);
+            printer.setDocName(info.completeBaseName());
+            r.Print(printer);
+        }
+        kx::data::replaceFile(staged, file);
+    } catch (...) {
+        QFile::remove(staged);
+        throw;
+    }
+}
+
+} // namespace
+
+void ListPrintAction(TADOTableForm& t, const ActionParams& p) {
+    TPrintReport& r = PrintReportOf(t);
+    QString pdfFile;
+    ApplyPrintOptions(r, p[2], pdfFile);
+    EnsureApplication();
+    ReportFailures([&] {
+        std::unique_ptr<QPrinter> printer;
+        if (pdfFile.isEmpty()) {
+            printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setPageOrientation(r.Landscape ? QPageLayout::Landscape
+                                                    : QPageLayout::Portrait);
+            if (r.PrintDialog && CanShowDialogs()) {
+                QPrintDialog dialog(printer.get(), QApplication::activeWindow());
+                if (dialog.exec() != QDialog::Accepted) {
+                    return;
+                }
+            }
+        }
+        t.CommitEdits(false);
+        DataSet& ds = t.ADODataSet();
+        ScanGuard scan(ds);
+        r.DBGrid = &t.DBGrid();
+        WaitCursor wait;
+        if (printer) {
+            r.Print(*printer);
+        } else {
+            PrintToPdf(r, pdfFile);
+        }
+    });
+}
+
+void ListAddHeaderAction(TADOTableForm& t, const ActionParams& p) {
+    AddBound(t, p, true);
+}
+
+void ListAddFooterAction(TADOTableForm& t, const ActionParams& p) {
+    AddBound(t, p, false);
+}
+
+void ListClearHeadersAndFootersAction(TADOTableForm& t, const ActionParams&) {
+    PrintReportOf(t).ClearHeadersAndFooters();
 }
 
 } // namespace kx::plugin

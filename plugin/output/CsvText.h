@@ -1,0 +1,49 @@
+// The delimited text of CSV files: quoting values, reading logical lines
+// (a quoted value may span lines) and splitting them into values.
+#ifndef KX_PLUGIN_OUTPUT_CSVTEXT_H
+#define KX_PLUGIN_OUTPUT_CSVTEXT_H
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+namespace kx::plugin {
+
+// The value in double quotes, every double quote inside it doubled.
+QString QuoteCsv(const QString& value);
+
+// Whether a value must be quoted: it holds the delimiter, a double quote, a
+// carriage return or a line feed.
+bool CsvNeedsQuotes(const QString& value, const QString& delimiter);
+
+// The pieces of a logical line cut at every delimiter outside quotes (a
+// double quote toggles inside and outside), each trimmed of blanks and
+// unquoted: a piece starting with a double quote loses its quotes and has
+// doubled quotes made single. An empty delimiter counts as ",".
+QStringList SplitCsvLine(const QString& line, const QString& delimiter);
+
+// Reads logical lines from a device in 16 KB blocks. Physical lines end at CR
+// LF only (a lone LF stays in the line); while a line holds an odd number of
+// double quotes the next physical line is joined to it with CR LF.
+class CsvLineReader {
+public:
+    explicit CsvLineReader(QIODevice& device) : device_(device) {}
+    // The next logical line (decoded as UTF-8) and the 1-based number of the
+    // physical line it starts on; false at the end. Throws DataError when
+    // the device cannot be read.
+    bool Next(QString& line, int& lineNumber);
+
+private:
+    bool NextPhysical(QByteArray& line);
+
+    QIODevice& device_;
+    QByteArray pending_;
+    qsizetype scanFrom_ = 0;
+    bool atEnd_ = false;
+    int physical_ = 0;
+};
+
+} // namespace kx::plugin
+
+#endif
