@@ -141,6 +141,7 @@ TADOTableForm::TADOTableForm(TADOForm& owner, const std::string& name)
         }
     };
     dataSource_->OnStateChange = [this](kx::dataset::DataSource&) { DataSourceStateChange(); };
+    dataSource_->OnUpdateData = [this](kx::dataset::DataSource&) { DataSourceUpdateData(); };
     dataSet_->AfterOpen = [this](DataSet&) { DataSetAfterOpen(); };
     dataSet_->BeforeScroll = [this](DataSet&) { DataSetBeforeScroll(); };
     dataSet_->AfterScroll = [this](DataSet&) { AfterScroll(); };
@@ -178,6 +179,7 @@ TADOTableForm::~TADOTableForm() {
     dataSet_->OnPostError = nullptr;
     dataSource_->OnDataChange = nullptr;
     dataSource_->OnStateChange = nullptr;
+    dataSource_->OnUpdateData = nullptr;
     DetachEditControls();
     window_->DBGrid().SetDataSource(nullptr);
     delete window_;
@@ -510,6 +512,36 @@ void TADOTableForm::EnableControlsQuietly() {
     dataSet_->EnableControls();
 }
 
+void TADOTableForm::AssignChangedVariables(bool explicitCommit) {
+    DataSet& ds = *dataSet_;
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        Field* f = ds.Fields(i);
+        try {
+            const std::optional<std::string> v = HostVariable(VariableName(f->FieldName()));
+            if (!v) {
+                continue;
+            }
+            const QString text = QString::fromStdString(*v);
+            if (Differs(*f, text, BlobEntry(f->FieldName()))) {
+                AssignVariable(*f, text, explicitCommit);
+            }
+        } catch (const std::exception&) {
+            // A value the field cannot take leaves the field as it was.
+        }
+    }
+}
+
+// A new record filled in only through its field variables looks unmodified
+// to the data set, which cancels it when the pointer moves, before the
+// before-scroll write-back could save it; its variables go into it here.
+void TADOTableForm::DataSourceUpdateData() {
+    DataSet& ds = *dataSet_;
+    if (autoEdit_ && !inReport_ && !ds.ControlsDisabled() && ds.State() == dsInsert &&
+        !ds.Modified()) {
+        AssignChangedVariables(false);
+    }
+}
+
 void TADOTableForm::WriteBackVariables(bool explicitCommit) {
     DataSet& ds = *dataSet_;
     if (!ds.Active()) {
@@ -552,21 +584,7 @@ void TADOTableForm::WriteBackVariables(bool explicitCommit) {
     if (!IsEditing(ds)) {
         ds.Edit();
     }
-    for (int i = 0; i < ds.FieldCount(); ++i) {
-        Field* f = ds.Fields(i);
-        try {
-            const std::optional<std::string> v = HostVariable(VariableName(f->FieldName()));
-            if (!v) {
-                continue;
-            }
-            const QString text = QString::fromStdString(*v);
-            if (Differs(*f, text, BlobEntry(f->FieldName()))) {
-                AssignVariable(*f, text, explicitCommit);
-            }
-        } catch (const std::exception&) {
-            // A value the field cannot take leaves the field as it was.
-        }
-    }
+    AssignChangedVariables(explicitCommit);
     try {
         ds.Post();
     } catch (const DatabaseError& e) {

@@ -171,6 +171,39 @@ TEST_F(TableObjectTest, ChangedVariablesAreWrittenBackOnMoveOnlyWithAutoEdit) {
     EXPECT_EQ(Stored("SELECT Name FROM Clients WHERE ID=2").toString(), "Robert");
 }
 
+// A new record filled in only through its variables must survive whatever
+// moves the record pointer next.
+TEST_F(TableObjectTest, NewRecordFilledThroughVariablesIsStoredByTheNextMove) {
+    const std::vector<std::vector<std::string>> moves = {
+        {"vrnNext"},      {"vrnPrev"}, {"vrnFirst"}, {"vrnLast"}, {"vrnGotoRecord", "1"},
+        {"vrnAddRecord"},
+    };
+    Table("vrnOpenTable", {""});
+    int count = 3;
+    for (const std::vector<std::string>& move : moves) {
+        SCOPED_TRACE(move[0]);
+        Table("vrnAddRecord");
+        ASSERT_EQ(Var("$State"), "Insert");
+        const std::string name = "New " + move[0];
+        SetVar("Name", name);
+        Table(move[0], std::vector<std::string>(move.begin() + 1, move.end()));
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(Stored(QString("SELECT COUNT(*) FROM Clients WHERE Name='%1'")
+                             .arg(QString::fromStdString(name)))
+                      .toInt(),
+                  1);
+        EXPECT_EQ(Stored("SELECT COUNT(*) FROM Clients").toInt(), ++count);
+        if (move[0] == "vrnAddRecord") {
+            Table("vrnCancelEdits");
+        }
+    }
+    // A new record left blank is still dropped, not stored empty.
+    Table("vrnAddRecord");
+    SetVar("Name", "");
+    Table("vrnFirst");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM Clients").toInt(), count);
+}
+
 TEST_F(TableObjectTest, NumberVariablesKeepOnlyDigitsSignAndDecimalSeparator) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     Table("vrnOpenTable", {""});
