@@ -485,10 +485,9 @@ TEST_F(StatementWindow, ExitAsksAndStoresTheStatementBeingAdded) {
     EXPECT_EQ(rows[1]["StateofResidence"].toString(), "Oregon");
 }
 
-// Disabled until moving off an added statement stores it: the data set
-// cancels an insert whose fields were not touched before the table object
-// writes the field variables back, so the typed statement is lost.
-TEST_F(StatementWindow, DISABLED_AddedStatementIsStoredWhenMovingToAnother) {
+// The statement is typed only into entries bound to field variables; moving
+// to another statement must store it, not drop it as untouched.
+TEST_F(StatementWindow, AddedStatementIsStoredWhenMovingToAnother) {
     addStatement("Ann Delano");
     click("PBFirst");
     EXPECT_EQ(field("ClientName"), "Mara Quellbrook");
