@@ -675,6 +675,9 @@ public:
 
     QString quoted(const QString& name) { return quoteName(name); }
     SQLHDBC connection() const { return dbc_; }
+    // Whether an INSERT may end with RETURNING, to read back the row as
+    // stored (generated keys, defaults) where nothing else finds it.
+    bool insertReturning() const { return dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive); }
 
     std::unique_ptr<RecordSet> schema(SchemaKind kind, const QList<Value>& r) override {
         return std::make_unique<ClientRecordSet>(schemaColumns(kind), catalog(kind, r));
@@ -1096,12 +1099,28 @@ void OdbcQueryStore::insertRow(QVector<Value>& row) {
         }
     if (names.isEmpty())
         throw DataError(QStringLiteral("The new record has no values."));
-    change(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-               .arg(session_->quoted(table_), names.join(u','), marks.join(u',')),
-           params, false);
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(session_->quoted(table_), names.join(u','), marks.join(u','));
     bool keysGiven = !keys_.isEmpty();
     for (int k : keys_)
         keysGiven = keysGiven && !row[k].isNull();
+    if (!keysGiven && session_->insertReturning()) {
+        // The key comes from the data store (a serial column): the row as
+        // stored comes back with the insert.
+        QStringList cols;
+        for (const auto& c : columns_)
+            cols << session_->quoted(c.baseColumn);
+        auto stored = session_->run(CommandType::Text,
+                                    insert + QStringLiteral(" RETURNING ") + cols.join(u','),
+                                    params, true, CursorLocation::Client, nullptr);
+        if (stored && stored->recordCount() == 1 && stored->columnCount() == columns_.size()) {
+            stored->moveFirst();
+            for (int i = 0; i < columns_.size(); ++i)
+                row[i] = stored->value(i);
+        }
+        return;
+    }
+    change(insert, params, false);
     if (keysGiven) {
         auto [where, ps] = locate(row);
         QVector<Value> stored = row;
