@@ -6,6 +6,9 @@
 #include "platform/dataset/FormatSettings.h"
 #include "platform/host/HostString.h"
 #include "platform/host/WindowMessage.h"
+#include "plugin/controls/KesDBDateTimePicker.h"
+#include "plugin/controls/KesDBMemo.h"
+#include "plugin/controls/KesDBNavigator.h"
 #include "plugin/database/DBForm.h"
 #include "plugin/host/Application.h"
 #include "plugin/host/BoolWords.h"
@@ -941,12 +944,12 @@ void TADOTableForm::AttachEditControls() {
             }
             QWidget* w;
             if (*kind == EditorComponent::ekMemo) {
-                auto* memo = new QPlainTextEdit(window_);
+                auto* memo = new KesDBMemo(window_);
                 memo->setFrameShape(QFrame::NoFrame);
                 memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
                 w = memo;
             } else {
-                w = new QDateTimeEdit(window_);
+                w = new KesDBDateTimePicker(window_);
             }
             w->setObjectName(name);
             w->hide();
@@ -954,22 +957,29 @@ void TADOTableForm::AttachEditControls() {
         }
         EditorComponent& c = it->second;
         c.kind = *kind;
-        if (auto* picker = qobject_cast<QDateTimeEdit*>(c.widget)) {
-            picker->setDisplayFormat(c.kind == EditorComponent::ekDate ? "d/M/yyyy" : "H:mm:ss");
+        // The editors carry their own field links.
+        if (auto* picker = dynamic_cast<KesDBDateTimePicker*>(c.widget)) {
+            picker->SetKind(c.kind == EditorComponent::ekDate ? dtkDate : dtkTime);
+            picker->SetDataSource(dataSource_.get());
+            picker->SetDataField(f->FieldName());
+        } else if (auto* memo = dynamic_cast<KesDBMemo*>(c.widget)) {
+            memo->SetDataSource(dataSource_.get());
+            memo->SetDataField(f->FieldName());
         }
-        c.link = std::make_unique<FieldDataLink>();
-        c.link->SetDataSource(dataSource_.get());
-        c.link->SetFieldName(f->FieldName());
-        grid.EditControls().push_back({name, f->FieldName(), fcCellSize});
+        grid.EditControls().push_back({name, f->FieldName(), fcCellSize, QSize()});
     }
 }
 
 void TADOTableForm::DetachEditControls() {
     for (const EditControlItem& item : DBGrid().EditControls()) {
         auto it = editors_->byName.find(item.controlName);
-        if (it != editors_->byName.end() && it->second.link) {
-            it->second.link->SetDataSource(nullptr);
-            it->second.link.reset();
+        if (it == editors_->byName.end()) {
+            continue;
+        }
+        if (auto* picker = dynamic_cast<KesDBDateTimePicker*>(it->second.widget)) {
+            picker->SetDataSource(nullptr);
+        } else if (auto* memo = dynamic_cast<KesDBMemo*>(it->second.widget)) {
+            memo->SetDataSource(nullptr);
         }
     }
     DBGrid().EditControls().clear();
@@ -1129,8 +1139,7 @@ void TADOTableForm::Refresh() {
         TableGrid& grid = DBGrid();
         DataSet& ds = *dataSet_;
         const int recNo = ds.RecNo();
-        const int top = grid.rowAt(0);
-        const int row = top < 0 ? 1 : recNo - top; // 1 for the top data row
+        const int row = grid.DataLink().ActiveRecord() + 1; // 1 for the top data row
         ds.DisableControls();
         struct Enable {
             DataSet& ds;

@@ -5,6 +5,8 @@
 
 #include "plugin/host/Dispatch.h"
 
+#include <QStringList>
+
 namespace kx::plugin {
 
 class TADOForm;
@@ -34,6 +36,10 @@ void TranslateHintsAction(const ActionParams& p);
 void SetGridBackgroundAction(TADOTableForm& t, const ActionParams& p);
 // vrnGetGridClientInfo.
 void GetGridClientInfoAction(TADOTableForm& t, const ActionParams& p);
+
+// The process-wide navigator hints (First ... Refresh), from string 104
+// until vrnTranslateHints replaces them.
+QStringList NavigatorHintList();
 
 } // namespace kx::plugin
 

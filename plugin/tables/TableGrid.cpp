@@ -1,236 +1,149 @@
 #include "plugin/tables/TableGrid.h"
 
 #include "platform/dataset/DataSet.h"
+#include "plugin/host/Tokens.h"
+#include "plugin/tables/DBTable.h"
 
-#include <QAbstractTableModel>
-#include <QHeaderView>
-#include <QMouseEvent>
-#include <QScrollBar>
+#include <QApplication>
 
 namespace kx::plugin {
 
-using kx::dataset::DataSet;
-using kx::dataset::Field;
+using namespace kx::dataset;
 
-// Shows every record of the data set; rows other than the current one are
-// read from the record set directly, so browsing the grid moves nothing.
-class TableGridModel : public QAbstractTableModel, public kx::dataset::DataLink {
-public:
-    explicit TableGridModel(TableGrid* grid) : grid_(grid) {}
+TableGrid::TableGrid(QWidget* parent, TADOTableForm* table) : KesDBGrid(parent), table_(table) {
+    setFrameShape(QFrame::NoFrame);
+    QFont f("Arial");
+    f.setPixelSize(12);
+    setFont(f);
+    TitleFont = f;
+    TitleFontColor = QApplication::palette().color(QPalette::ButtonText);
+    Options = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines |
+              dgTabs | dgAlwaysShowSelection | dgConfirmDelete;
+    AutoAppend = false;
+    AutoSort = false;
+    TitleButtons = true;
+    BeepOnError = false;
+    SetAutoSizeRows(false);
+    SetRowsHeight(19);
+    SetTitleRowHeight(19);
+    WordWrap = true;
+    GridLineColor = QApplication::palette().color(QPalette::Button);
+    FixedColor2 = GridLineColor;
+    SortWith = swFields;
+    SetScrollBars(ssHorizontal);
+    EditControls().push_back({QString(), QString(), fcCellSize, QSize()});
+    // A column the user sized keeps its width across reopenings.
+    OnColumnResized = [this](int column, int) {
+        if (column >= 0 && column < int(Columns().size())) {
+            RememberFieldProperties(Columns()[size_t(column)].fieldName, column);
+        }
+    };
+}
 
-    int rowCount(const QModelIndex& parent) const override {
-        DataSet* ds = GetDataSet();
-        if (parent.isValid() || !Active() || !ds) {
-            return 0;
+TFieldPropsRec& TableGrid::Entry(const QString& fieldName) {
+    for (TFieldPropsRec& r : fieldProps_) {
+        if (r.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            return r;
         }
-        return ds->RecordCount() + (ds->State() == kx::dataset::dsInsert ? 1 : 0);
     }
-    int columnCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : int(grid_->columns_.size());
+    fieldProps_.push_back({});
+    fieldProps_.back().fieldName = fieldName;
+    return fieldProps_.back();
+}
+
+void TableGrid::RememberFieldProperties(const QString& fieldName, int column) {
+    if (column < 0 || column >= int(Columns().size())) {
+        return;
     }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !Active()) {
-            return {};
+    TFieldPropsRec& r = Entry(fieldName);
+    const GridColumn& c = Columns()[size_t(column)];
+    if (Field* f = ColumnField(column)) {
+        r.editMask = f->EditMask();
+        const FieldKind k = f->DataType();
+        r.displayFormat = IsDateTimeKind(k) || IsNumericKind(k) ? f->DisplayFormat() : QString();
+        r.validChars = f->ValidChars();
+        r.readOnly = f->ReadOnly();
+    }
+    if (table_) {
+        r.defaultValue = table_->FieldDefault(fieldName);
+    }
+    r.alignment = c.alignment;
+    r.titleAlignment = c.titleAlignment;
+    r.titleCaption = c.title;
+    r.pickList = c.pickList.isEmpty() ? std::nullopt : std::optional<QStringList>(c.pickList);
+    r.dropDownRows = c.dropDownRows;
+    r.width = c.width;
+    r.visible = c.visible;
+}
+
+void TableGrid::ReapplyFieldProperties() {
+    for (const TFieldPropsRec& r : fieldProps_) {
+        const int column = ColumnOfField(r.fieldName);
+        if (column < 0) {
+            continue;
         }
-        Field* f = grid_->ColumnField(index.column());
-        DataSet* ds = GetDataSet();
-        if (!f || !ds) {
-            return {};
-        }
-        if (f->IsBlob()) {
-            return QStringLiteral("(BLOB)");
-        }
-        if (index.row() + 1 == ds->RecNo()) {
-            return f->DisplayText();
-        }
-        kx::data::RecordSet* rs = ds->RecordSet();
-        if (!rs || index.row() >= rs->recordCount()) {
-            return {};
-        }
-        try {
-            const kx::data::Bookmark here = rs->bookmark();
-            rs->moveTo(index.row() + 1);
-            const QVariant v = rs->value(f->Index());
-            if (here.isValid()) {
-                rs->moveToBookmark(here);
+        GridColumn& c = Columns()[size_t(column)];
+        if (Field* f = ColumnField(column)) {
+            f->SetEditMask(r.editMask);
+            f->SetReadOnly(r.readOnly);
+            f->SetValidChars(r.validChars);
+            const FieldKind k = f->DataType();
+            if (IsDateTimeKind(k) || IsNumericKind(k)) {
+                f->SetDisplayFormat(r.displayFormat);
             }
-            return v.toString();
-        } catch (...) {
-            return {};
         }
+        if (table_) {
+            table_->SetFieldDefault(r.fieldName, r.defaultValue);
+        }
+        c.alignment = r.alignment;
+        c.titleAlignment = r.titleAlignment;
+        c.title = r.titleCaption;
+        c.dropDownRows = r.dropDownRows;
+        c.width = r.width;
+        c.visible = r.visible;
+        c.pickList = r.pickList ? *r.pickList : QStringList();
     }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (role != Qt::DisplayRole) {
-            return {};
-        }
-        if (o == Qt::Horizontal && section < int(grid_->columns_.size())) {
-            return grid_->columns_[size_t(section)].title;
-        }
-        return {};
-    }
-    void Reset() {
-        beginResetModel();
-        endResetModel();
-        grid_->ApplyColumns();
-        grid_->SyncCurrent();
-    }
-
-protected:
-    void ActiveChanged() override {
-        grid_->RebuildColumns();
-        Reset();
-    }
-    void LayoutChanged() override {
-        grid_->RebuildColumns();
-        Reset();
-    }
-    void DataSetChanged() override { Reset(); }
-    void DataSetScrolled(int) override { grid_->SyncCurrent(); }
-    void RecordChanged(kx::dataset::Field*) override {
-        DataSet* ds = GetDataSet();
-        const int row = ds ? ds->RecNo() - 1 : -1;
-        if (row >= 0 && row < rowCount({})) {
-            emit dataChanged(index(row, 0), index(row, columnCount({}) - 1));
-        }
-    }
-
-private:
-    TableGrid* grid_;
-};
-
-TableGrid::TableGrid(QWidget* parent)
-    : QTableView(parent), model_(std::make_unique<TableGridModel>(this)) {
-    setModel(model_.get());
-    setEditTriggers(NoEditTriggers);
-    setSelectionMode(SingleSelection);
-    verticalHeader()->setDefaultSectionSize(18);
-    connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { scrolling_ = true; });
-    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
-        scrolling_ = false;
-        if (OnEndScroll) {
-            OnEndScroll();
-        }
-    });
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        if (OnTitleClick) {
-            OnTitleClick(section);
-        }
-    });
-    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
-        if (OnTitleDblClick) {
-            OnTitleDblClick(section);
-        }
-    });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int section, int, int size) {
-                if (!syncing_ && section < int(columns_.size())) {
-                    columns_[size_t(section)].width = size;
-                }
-            });
-}
-
-TableGrid::~TableGrid() {
-    model_->SetDataSource(nullptr);
-    setModel(nullptr);
-}
-
-void TableGrid::SetDataSource(kx::dataset::DataSource* source) {
-    model_->SetDataSource(source);
-    if (!source) {
-        model_->Reset();
+    if (!columnOrder_.isEmpty()) {
+        ApplyColumnOrder(columnOrder_);
     }
 }
 
-kx::dataset::DataSource* TableGrid::GetDataSource() const {
-    return model_->GetDataSource();
-}
-
-DataSet* TableGrid::GetDataSet() const {
-    return model_->GetDataSet();
-}
-
-Field* TableGrid::ColumnField(int i) const {
-    DataSet* ds = model_->GetDataSet();
-    if (i < 0 || i >= int(columns_.size()) || !ds || !ds->Active()) {
-        return nullptr;
-    }
-    return ds->FindField(columns_[size_t(i)].fieldName);
-}
-
-void TableGrid::RebuildColumns() {
-    columns_.clear();
-    DataSet* ds = model_->GetDataSet();
-    if (!ds || !ds->Active()) {
+void TableGrid::ApplyColumnOrder(const QString& order) {
+    if (order.isEmpty()) {
         return;
     }
-    for (int i = 0; i < ds->FieldCount(); ++i) {
-        Field* f = ds->Fields(i);
-        GridColumn c;
-        c.fieldName = f->FieldName();
-        c.visible = f->Visible();
-        c.title = f->DisplayLabel();
-        c.width = qBound(40, (qMax(f->Size(), c.title.size()) + 2) * 7, 200);
-        columns_.push_back(c);
+    columnOrder_ = order;
+    std::vector<GridColumn>& cols = Columns();
+    for (GridColumn& c : cols) {
+        c.visible = false;
     }
-}
-
-void TableGrid::ApplyColumns() {
-    syncing_ = true;
-    for (int i = 0; i < int(columns_.size()); ++i) {
-        setColumnHidden(i, !columns_[size_t(i)].visible);
-        setColumnWidth(i, columns_[size_t(i)].width);
-    }
-    syncing_ = false;
-}
-
-void TableGrid::SyncCurrent() {
-    DataSet* ds = model_->GetDataSet();
-    if (!ds || !ds->Active() || ds->RecNo() < 1) {
-        return;
-    }
-    syncing_ = true;
-    const int col = currentIndex().isValid() ? currentIndex().column() : 0;
-    setCurrentIndex(model_->index(ds->RecNo() - 1, col));
-    syncing_ = false;
-}
-
-bool TableGrid::EditorOpen() const {
-    return state() == EditingState;
-}
-
-void TableGrid::CloseEditor() {
-    if (EditorOpen()) {
-        closePersistentEditor(currentIndex());
-    }
-}
-
-void TableGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTableView::currentChanged(current, previous);
-    DataSet* ds = model_->GetDataSet();
-    if (syncing_ || !current.isValid() || !ds || !ds->Active()) {
-        return;
-    }
-    if (current.row() + 1 != ds->RecNo() && current.row() < ds->RecordCount()) {
-        try {
-            ds->SetRecNo(current.row() + 1);
-        } catch (...) {
-            SyncCurrent(); // the move failed (a post error); stay where the data set is
+    const std::string text = order.toStdString();
+    size_t pos = 0;
+    std::string token;
+    int position = 0;
+    while (NextToken(text, pos, ';', token)) {
+        const int column = ColumnOfField(QString::fromStdString(token));
+        if (column < 0) {
+            continue;
+        }
+        cols[size_t(column)].visible = true;
+        if (position < int(cols.size())) {
+            MoveColumn(column, position);
+            ++position;
         }
     }
 }
 
-void TableGrid::mouseDoubleClickEvent(QMouseEvent* e) {
-    QTableView::mouseDoubleClickEvent(e);
-    if (OnDblClick) {
-        OnDblClick();
+void TableGrid::ColumnsRebuilt() {
+    if (reapplying_) {
+        return;
     }
-}
-
-void TableGrid::mouseReleaseEvent(QMouseEvent* e) {
-    QTableView::mouseReleaseEvent(e);
-    if (e->button() == Qt::RightButton && OnRightClick) {
-        OnRightClick();
-    }
+    reapplying_ = true;
+    struct Done {
+        bool& f;
+        ~Done() { f = false; }
+    } done{reapplying_};
+    ReapplyFieldProperties();
 }
 
 } // namespace kx::plugin

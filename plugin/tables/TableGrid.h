@@ -1,89 +1,62 @@
-// The table window's grid: a plain grid view over a data source with the
-// column collection (field, visibility, width, title) that transfer and
-// exports follow, the external cell editor list, and the scroll-bar flag and
-// notifications the table object listens to.
+// The table window's grid: a KesDBGrid with the table window's design
+// settings, and the column properties the table object remembers by field
+// name so that they come back whenever the data set reopens and the columns
+// are rebuilt.
 #ifndef KX_PLUGIN_TABLES_TABLEGRID_H
 #define KX_PLUGIN_TABLES_TABLEGRID_H
 
-#include "platform/dataset/DataLink.h"
+#include "plugin/controls/KesDBGrid.h"
 
-#include <QTableView>
-#include <functional>
-#include <memory>
+#include <QBitArray>
+#include <optional>
 #include <vector>
 
 namespace kx::plugin {
 
-struct GridColumn {
+class TADOTableForm;
+
+// The remembered properties of one field and its column.
+struct TFieldPropsRec {
     QString fieldName;
-    bool visible = true;
+    QString editMask;
+    QString displayFormat;
+    QString defaultValue;
+    QString validChars; // empty: every character
+    bool readOnly = false;
+    kx::dataset::Alignment alignment = kx::dataset::taLeftJustify;
+    kx::dataset::Alignment titleAlignment = kx::dataset::taLeftJustify;
+    QString titleCaption;
+    std::optional<QStringList> pickList;
+    int dropDownRows = 7;
     int width = 64;
-    QString title;
+    bool visible = true;
 };
 
-enum FitCell { fcCellSize, fcCellWidth, fcCellHeight, fcControlSize };
-
-// One external cell editor: the component named controlName edits fieldName.
-struct EditControlItem {
-    QString controlName;
-    QString fieldName;
-    FitCell fitCell = fcCellSize;
-};
-
-class TableGridModel;
-
-class TableGrid : public QTableView {
+class TableGrid : public KesDBGrid {
 public:
-    explicit TableGrid(QWidget* parent);
-    ~TableGrid() override;
+    explicit TableGrid(QWidget* parent, TADOTableForm* table = nullptr);
 
-    void SetDataSource(kx::dataset::DataSource* source);
-    kx::dataset::DataSource* GetDataSource() const;
-    kx::dataset::DataSet* GetDataSet() const;
-
-    // The columns in display order. Rebuilt from the data set's fields when
-    // the fields change.
-    std::vector<GridColumn>& Columns() { return columns_; }
-    const std::vector<GridColumn>& Columns() const { return columns_; }
-    // The field of column i, or nullptr when it has none (or no data is open).
-    kx::dataset::Field* ColumnField(int i) const;
-    // Applies the collection's visibility, widths and titles to the view.
-    void ApplyColumns();
-
-    std::vector<EditControlItem>& EditControls() { return editControls_; }
-
-    bool ReadOnly = false;
-    bool RowSelect = false;
-    bool TitleButtons = true;
-    QString SelectedField;
-
-    // True while the vertical scroll bar is being worked.
-    bool ScrollInProgress() const { return scrolling_; }
-    bool EditorOpen() const;
-    void CloseEditor();
-
-    std::function<void()> OnEndScroll;
-    std::function<void()> OnDblClick;
-    std::function<void()> OnRightClick;
-    std::function<void(int column)> OnTitleClick;
-    std::function<void(int column)> OnTitleDblClick;
+    // Copies column `column`'s and its field's current values into the entry
+    // for fieldName (created when missing).
+    void RememberFieldProperties(const QString& fieldName, int column);
+    // Applies every entry to its column and field, then the column order.
+    void ReapplyFieldProperties();
+    // Shows the named columns (";"-separated, double quotes protect) first,
+    // in that order, and hides all others. Nothing for an empty text.
+    void ApplyColumnOrder(const QString& order);
+    const std::vector<TFieldPropsRec>& FieldProperties() const { return fieldProps_; }
+    const QString& ColumnOrder() const { return columnOrder_; }
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void ColumnsRebuilt() override;
 
 private:
-    friend class TableGridModel;
-    void RebuildColumns();
-    // Selects the data set's current record.
-    void SyncCurrent();
+    TFieldPropsRec& Entry(const QString& fieldName);
 
-    std::unique_ptr<TableGridModel> model_;
-    std::vector<GridColumn> columns_;
-    std::vector<EditControlItem> editControls_;
-    bool scrolling_ = false;
-    bool syncing_ = false;
+    TADOTableForm* table_;
+    std::vector<TFieldPropsRec> fieldProps_;
+    QString columnOrder_;
+    bool reapplying_ = false;
 };
 
 } // namespace kx::plugin

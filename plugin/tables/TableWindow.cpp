@@ -1,14 +1,14 @@
 #include "plugin/tables/TableWindow.h"
 
 #include "platform/host/WindowMessage.h"
+#include "plugin/controls/KesDBNavigator.h"
 #include "plugin/host/ErrorReporting.h"
 #include "plugin/tables/DBTable.h"
+#include "plugin/tables/GridActions.h"
 #include "plugin/tables/TableGrid.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QToolButton>
 
 namespace kx::plugin {
 
@@ -24,13 +24,15 @@ TableWindow::TableWindow(TADOTableForm& table) : table_(table) {
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     resize(318, 234);
-    grid_ = new TableGrid(this);
+    grid_ = new TableGrid(this, &table);
     grid_->setObjectName("DBGrid");
     navPanel_ = new QWidget(this);
     navPanel_->setObjectName("NavPanel");
-    navigator_ = new TableNavigator(table, navPanel_);
+    navigator_ = new KesDBNavigator(navPanel_);
     navigator_->setObjectName("DBNavigator");
     navigator_->setGeometry(2, 2, 260, 25);
+    navigator_->SetDataSource(&table.DataSource());
+    navigator_->SetHints(NavigatorHintList());
     resizeEvent(nullptr);
 }
 
@@ -94,50 +96,6 @@ void TableWindow::HostObjectMessage(intptr_t wParam, intptr_t lParam) {
         break;
     default:
         break;
-    }
-}
-
-namespace {
-
-struct NavButton {
-    const char* text;
-    void (*run)(TADOTableForm&);
-};
-
-const NavButton kButtons[] = {
-    {"|<", [](TADOTableForm& t) { t.First(); }},
-    {"<", [](TADOTableForm& t) { t.Prior(); }},
-    {">", [](TADOTableForm& t) { t.Next(); }},
-    {">|", [](TADOTableForm& t) { t.Last(); }},
-    {"+", [](TADOTableForm& t) { t.AddRecord(); }},
-    {"-", [](TADOTableForm& t) { t.DeleteRecord(); }},
-    {"^", [](TADOTableForm& t) { t.ADODataSet().Edit(); }},
-    {"v", [](TADOTableForm& t) { t.CommitEdits(true); }},
-    {"x", [](TADOTableForm& t) { t.CancelEdits(); }},
-    {"@", [](TADOTableForm& t) { t.Refresh(); }},
-};
-
-} // namespace
-
-TableNavigator::TableNavigator(TADOTableForm& table, QWidget* parent)
-    : QWidget(parent), table_(table) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (const NavButton& b : kButtons) {
-        auto* button = new QToolButton(this);
-        button->setText(b.text);
-        button->setFixedSize(26, 25);
-        connect(button, &QToolButton::clicked, this,
-                [this, run = b.run] { RunGuarded([&] { run(table_); }); });
-        layout->addWidget(button);
-        buttons_.append(button);
-    }
-}
-
-void TableNavigator::SetHints(const QStringList& hints) {
-    for (int i = 0; i < buttons_.size() && i < hints.size(); ++i) {
-        buttons_[i]->setToolTip(hints[i]);
     }
 }
 

@@ -4,13 +4,14 @@
 #ifndef KX_PLUGIN_TABLES_TABLEWINDOW_H
 #define KX_PLUGIN_TABLES_TABLEWINDOW_H
 
+#include "plugin/controls/KesDBNavigator.h"
+
 #include <QWidget>
 
 namespace kx::plugin {
 
 class TADOTableForm;
 class TableGrid;
-class TableNavigator;
 
 class TableWindow : public QWidget {
 public:
@@ -19,8 +20,10 @@ public:
 
     TableGrid& DBGrid() const { return *grid_; }
     QWidget& NavPanel() const { return *navPanel_; }
-    TableNavigator& DBNavigator() const { return *navigator_; }
+    KesDBNavigator& DBNavigator() const { return *navigator_; }
 
+    // Fits grid and navigator panel to the window (after the panel was shown or hidden).
+    void LayoutPanels() { resizeEvent(nullptr); }
     // Places the navigator in the middle of a client area `width` wide.
     void CentreNavigator(int width);
     // Result of the last message 1274 with lParam 6 (0), -1 before any.
@@ -37,20 +40,8 @@ private:
     TADOTableForm& table_;
     TableGrid* grid_;
     QWidget* navPanel_;
-    TableNavigator* navigator_;
+    KesDBNavigator* navigator_;
     intptr_t lastResult_ = -1;
-};
-
-// The navigator bar: first, prior, next, last, insert, delete, edit, post,
-// cancel and refresh on the table's data set.
-class TableNavigator : public QWidget {
-public:
-    TableNavigator(TADOTableForm& table, QWidget* parent);
-    void SetHints(const QStringList& hints);
-
-private:
-    TADOTableForm& table_;
-    QList<QWidget*> buttons_;
 };
 
 } // namespace kx::plugin

@@ -1,0 +1,359 @@
+// KesBasicDBGrid: the data grid over a data source. It shows a window of the
+// data set's records (one per visible row, read through its data link), draws
+// its own lines, titles, indicator and cells with the colour rules of the
+// table window, fits row heights and column widths, edits cells in place or
+// through external edit controls, and moves the record pointer from its
+// vertical scroll bar.
+//
+//   KesBasicDBGrid grid(parent);
+//   grid.SetDataSource(&source);          // columns follow the data set's fields
+//   grid.Columns()[1].title = "Client";   grid.ApplyColumns();
+//   grid.AlternateRowColor = Qt::yellow;  grid.update();
+#ifndef KX_PLUGIN_CONTROLS_KESBASICDBGRID_H
+#define KX_PLUGIN_CONTROLS_KESBASICDBGRID_H
+
+#include "platform/dataset/DataLink.h"
+#include "platform/dataset/Field.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class QLineEdit;
+
+namespace kx::plugin {
+
+// Grid options; 3197 (the start value) is editing, titles, indicator, column
+// resize, column lines, row lines, confirm delete and cancel on exit.
+enum GridOption : uint32_t {
+    dgEditing = 1u << 0,
+    dgAlwaysShowEditor = 1u << 1,
+    dgTitles = 1u << 2,
+    dgIndicator = 1u << 3,
+    dgColumnResize = 1u << 4,
+    dgColLines = 1u << 5,
+    dgRowLines = 1u << 6,
+    dgTabs = 1u << 7,
+    dgRowSelect = 1u << 8,
+    dgAlwaysShowSelection = 1u << 9,
+    dgConfirmDelete = 1u << 10,
+    dgCancelOnExit = 1u << 11,
+    dgMultiSelect = 1u << 12,
+};
+using GridOptions = uint32_t;
+
+enum TSortMarker { smNone, smDown, smUp };
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// Vertical scroll-bar codes, as the grid acts on them.
+enum ScrollCode {
+    sbLineUp,
+    sbLineDown,
+    sbPageUp,
+    sbPageDown,
+    sbThumbPosition,
+    sbTop,
+    sbBottom,
+    sbEndScroll
+};
+
+// How an external edit control covers its cell.
+enum FitCell { fcCellSize, fcDesignSize, fcBiggest };
+
+// The grid's own errors ("Cannot sort ...", missing edit control).
+class EKesDBGridException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One column: the field it shows and how.
+struct GridColumn {
+    QString fieldName;
+    bool visible = true;
+    int width = 64;
+    QString title; // the title caption
+    kx::dataset::Alignment alignment = kx::dataset::taLeftJustify;
+    kx::dataset::Alignment titleAlignment = kx::dataset::taLeftJustify;
+    bool readOnly = false;
+    QStringList pickList;
+    int dropDownRows = 7;
+    QColor color; // invalid: the grid's Color
+};
+
+// One external cell editor: the component named controlName (a child of the
+// grid's owner) edits fieldName.
+struct EditControlItem {
+    QString controlName;
+    QString fieldName;
+    FitCell fitCell = fcCellSize;
+    QSize designSize; // remembered the first time the control is placed
+};
+
+class KesBasicDBGrid;
+
+// grid.SelectedField reads the current column's field name; assigning a name
+// makes that field's column current.
+class SelectedFieldRef {
+public:
+    explicit SelectedFieldRef(KesBasicDBGrid* grid) : grid_(grid) {}
+    SelectedFieldRef& operator=(const QString& name);
+    operator QString() const;
+    friend bool operator==(const SelectedFieldRef& a, const char* b) { return QString(a) == b; }
+    friend bool operator==(const SelectedFieldRef& a, const QString& b) { return QString(a) == b; }
+
+private:
+    KesBasicDBGrid* grid_;
+};
+
+class KesBasicDBGrid : public QAbstractScrollArea {
+public:
+    explicit KesBasicDBGrid(QWidget* parent);
+    ~KesBasicDBGrid() override;
+
+    // --- data
+    void SetDataSource(kx::dataset::DataSource* source);
+    kx::dataset::DataSource* GetDataSource() const;
+    kx::dataset::DataSet* GetDataSet() const;
+    kx::dataset::DataLink& DataLink() const;
+    // True while the data link shows an open data set.
+    bool LinkActive() const;
+
+    // --- columns (display order). Rebuilt from the fields when the data set
+    // opens or its fields change; ColumnsRebuilt runs afterwards.
+    std::vector<GridColumn>& Columns() { return columns_; }
+    const std::vector<GridColumn>& Columns() const { return columns_; }
+    // The field of column i, or nullptr when it has none (or no data is open).
+    kx::dataset::Field* ColumnField(int i) const;
+    // The first column showing the field (any case), -1 when none.
+    int ColumnOfField(const QString& fieldName) const;
+    // Moves column `from` to position `to`.
+    void MoveColumn(int from, int to);
+    // Applies changed column settings: widths fitted again, repainted.
+    void ApplyColumns();
+    // Marks the column list as set up by hand.
+    void SetCustomized(bool on) { customized_ = on; }
+    bool Customized() const { return customized_; }
+
+    // --- current cell
+    int SelectedIndex() const { return selectedIndex_; }
+    void SetSelectedIndex(int column);
+    kx::dataset::Field* SelectedFieldPtr() const;
+    SelectedFieldRef SelectedField{this};
+
+    // --- drawing and layout properties (call update() or ApplyColumns()
+    // after changing them directly)
+    GridOptions Options = 3197;
+    int FixedCols = 0;
+    bool DefaultDrawing = true;
+    bool ShowGlyphs = true;
+    bool ShowMemos = true;
+    bool BooleanEditor = true;
+    bool WordWrap = false;
+    bool Titles3D = true;
+    bool TitleButtons = false;
+    TSortMarker SortMarker = smNone;
+    QString SortedField;
+    bool AutoSort = true;
+    int GridLineWidth = 1;
+    QColor Color;
+    QColor FontColor;
+    QFont TitleFont;
+    QColor TitleFontColor;
+    QColor FixedColor;
+    QColor FixedColor2;
+    QColor GridLineColor;
+    QColor HighlightColor;
+    QColor HighlightColor2;
+    QColor HighlightTextColor;
+    QColor EditColor;
+    QColor EditTextColor;
+    QColor AlternateRowColor;     // invalid: none
+    QColor AlternateRowFontColor; // invalid: none
+    bool AutoSizeColumns = false;
+    int AutoSizeColumnIndex = -1;
+    int MinColumnWidth = 0;
+    int MaxColumnWidth = 0;
+    bool ShowTitleHint = false;
+    bool ShowCellHint = false;
+    bool ReadOnly = false;
+    bool AutoAppend = true;
+    bool PostOnEnter = false;
+    bool BeepOnError = true;
+    bool ClearSelection = true;
+
+    // Row heights: with AutoSizeRows the font decides; otherwise RowsHeight
+    // and TitleRowHeight.
+    bool AutoSizeRows() const { return autoSizeRows_; }
+    void SetAutoSizeRows(bool on);
+    int RowsHeight() const { return rowsHeight_; }
+    void SetRowsHeight(int h);
+    int TitleRowHeight() const;
+    void SetTitleRowHeight(int h);
+    bool RowResize() const { return rowResize_; }
+    void SetRowResize(bool on) { rowResize_ = on && !autoSizeRows_; }
+    // The height of a data row and of the title row now.
+    int RowHeight() const;
+    int TitleHeight() const;
+
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle style);
+
+    // Background picture tiled under the cells. An empty or unreadable file
+    // leaves none. Never throws.
+    void SetBackgroundPicture(const QString& fileName);
+    bool HasBackgroundPicture() const { return !background_.isNull(); }
+
+    // --- geometry
+    int IndicatorWidth() const { return (Options & dgIndicator) ? 11 : 0; }
+    // Data rows that fit the client area (at least 1).
+    int VisibleRowCount() const;
+    // Client-area rectangle of data column `column` in data row `row` (-1:
+    // the title row); empty when not shown.
+    QRect CellRect(int column, int row) const;
+    // Cell under a client point: column -1 for the indicator, row -1 for the
+    // title row; false outside every cell.
+    bool CellAt(const QPoint& p, int& column, int& row) const;
+
+    // --- editing
+    bool EditorMode() const;
+    bool EditorOpen() const { return EditorMode(); }
+    void ShowEditor();
+    void HideEditor();
+    void CloseEditor() { HideEditor(); }
+    QLineEdit* InplaceEditor() const { return editor_; }
+    std::vector<EditControlItem>& EditControls() { return editControls_; }
+    // The external control now over a cell, or nullptr.
+    QWidget* AttachedControl() const { return control_; }
+    void DetachControl();
+
+    // --- scrolling
+    // Acts on a vertical scroll-bar code (position for sbThumbPosition).
+    void VerticalScroll(ScrollCode code, int position = 0);
+    // True while the vertical scroll bar is being worked.
+    bool ScrollInProgress() const { return scrolling_; }
+
+    // --- events
+    std::function<void()> OnEndScroll;
+    std::function<void()> OnDblClick;
+    std::function<void()> OnRightClick;
+    std::function<void(int column)> OnTitleClick;
+    std::function<void(int column)> OnTitleDblClick;
+    std::function<void(int column, kx::dataset::Field*)> OnTitleBtnClick;
+    std::function<void(int column, kx::dataset::Field*, bool& enabled)> OnCheckButton;
+    std::function<void(int dataColumn, int width)> OnColumnResized;
+    std::function<void()> OnRowResized;
+    std::function<void()> OnTopLeftChanged;
+    std::function<void(kx::dataset::Field*, bool& allow)> OnShowEditor;
+    std::function<void()> OnEditChange;
+    std::function<bool(kx::dataset::Field*)> IsBooleanField;
+    std::function<void(kx::dataset::Field*, QFont&, QColor& background, bool highlight)>
+        OnGetCellParams;
+    std::function<void(kx::dataset::Field*, QString& hint, int& timeout)> OnShowTitleHint;
+    std::function<void(kx::dataset::Field*, QString& hint, int& timeout)> OnShowCellHint;
+
+    // --- BLOB pictures
+    // Draws the BLOB as a picture shrunk into r less 6 pixels, centred;
+    // false (with the decoder's text in error) when it is no picture.
+    static bool DrawBlobPicture(QPainter& p, const kx::dataset::Field& field, const QRect& r,
+                                QString* error = nullptr);
+
+    // The glyph a field's cell shows: 0-11, or -1 for none.
+    int GlyphIndex(kx::dataset::Field* field) const;
+    // True when the field is edited and drawn as a check box.
+    bool IsBooleanCell(kx::dataset::Field* field) const;
+
+protected:
+    // The vertical gradient from top to bottom colour over r.
+    static void FillGradient(QPainter& p, const QRect& r, const QColor& top, const QColor& bottom);
+    // Runs after the columns were rebuilt from the fields.
+    virtual void ColumnsRebuilt() {}
+    // A released title button: Part of sorting in the derived grid.
+    virtual void TitleButtonClicked(int column, kx::dataset::Field* field);
+    // The sort marker drawn in a column's title.
+    virtual TSortMarker FieldSortMarker(kx::dataset::Field* field);
+    // Whether pictures are drawn in BLOB cells.
+    virtual bool GraphicsShown() const { return false; }
+    // Insert and Tab may add records.
+    virtual bool MayAddRecords() const { return true; }
+    // Paints the whole grid into p (the double buffer).
+    void PaintGrid(QPainter& p, const QRect& update);
+
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    friend class GridLink;
+    friend class GridScrollBar;
+    // From the data link.
+    void LinkActiveChanged();
+    void LinkLayoutChanged();
+    void LinkDataChanged();
+    void LinkRecordChanged(kx::dataset::Field* field);
+    void LinkUpdateData();
+    void RebuildColumns();
+    void UpdateLayout();
+    void UpdateScrollBars();
+    void UpdateColumnWidths();
+    void ScrollBarAction(int action);
+    void EndScroll();
+    int ColumnLeft(int column) const; // unscrolled x of a column
+    int FrozenRight() const;
+    void DrawCell(QPainter& p, int column, int row, bool fixed, bool selected);
+    void DrawTitle(QPainter& p, int column, const QRect& r);
+    void FillCell(QPainter& p, const QRect& r, const QColor& c1, const QColor& c2, bool selected);
+    void DrawLines(QPainter& p);
+    void MoveToColumn(int column);
+    void MoveRows(int distance, bool append);
+    bool CanEditCell() const;
+    void ShowExternalControl(EditControlItem& item);
+    void PlaceControl();
+    void ToggleBoolean(kx::dataset::Field* f, int how); // 0 false, 1 true, 2 toggle
+    void ApplyEditorText();
+    void ShowHint(const QPoint& pos, const QPoint& global);
+
+    std::unique_ptr<class GridLink> link_;
+    std::vector<GridColumn> columns_;
+    std::vector<EditControlItem> editControls_;
+    bool customized_ = false;
+    int selectedIndex_ = 0;
+    bool autoSizeRows_ = true;
+    int rowsHeight_ = 0;
+    int titleRowHeight_ = 0;
+    bool rowResize_ = false;
+    TScrollStyle scrollBars_ = ssBoth;
+    bool scrolling_ = false;
+    bool layingOut_ = false;
+    int hOffset_ = 0;
+    QImage background_;
+    QImage backgroundCache_;
+    QLineEdit* editor_ = nullptr;
+    bool editorModified_ = false;
+    bool settingEditor_ = false;
+    QWidget* control_ = nullptr;
+    QString acPrefix_;
+    int pressedTitle_ = -1;  // column whose title button is held
+    bool titleDown_ = false; // and the mouse is over it
+    int sizingColumn_ = -1;  // column being sized
+    int sizingOffset_ = 0;
+    bool lastWasTitleClick_ = false;
+    int hintColumn_ = -2, hintRow_ = -2;
+};
+
+} // namespace kx::plugin
+
+#endif

@@ -1,0 +1,82 @@
+// KesDBNavigator: the ten-button bar that browses and edits a data source's
+// data set: first, prior, next, last, insert, delete, edit, post, cancel and
+// refresh. Deleting asks first (process-wide texts), then requeries and keeps
+// the same record number current.
+//
+//   KesDBNavigator nav(panel);  nav.SetDataSource(&source);
+//   nav.SetVisibleButtons(nbFirst | nbPrior | nbNext | nbLast | nbRefresh);
+#ifndef KX_PLUGIN_CONTROLS_KESDBNAVIGATOR_H
+#define KX_PLUGIN_CONTROLS_KESDBNAVIGATOR_H
+
+#include "platform/dataset/DataSource.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QToolButton;
+
+namespace kx::plugin {
+
+enum NavigateButton {
+    nbFirst,
+    nbPrior,
+    nbNext,
+    nbLast,
+    nbInsert,
+    nbDelete,
+    nbEdit,
+    nbPost,
+    nbCancel,
+    nbRefresh
+};
+constexpr int kNavButtonCount = 10;
+constexpr uint32_t NavBit(NavigateButton b) {
+    return 1u << b;
+}
+constexpr uint32_t kAllNavButtons = (1u << kNavButtonCount) - 1;
+
+class KesDBNavigator : public QWidget {
+public:
+    explicit KesDBNavigator(QWidget* parent);
+
+    void SetDataSource(kx::dataset::DataSource* source) { source_ = source; }
+    kx::dataset::DataSource* GetDataSource() const { return source_; }
+
+    // The shown buttons, a set of NavBit values; the shown ones share the width.
+    void SetVisibleButtons(uint32_t buttons);
+    uint32_t VisibleButtons() const { return visible_; }
+    // Hints in button order (missing ones leave the old hint).
+    void SetHints(const QStringList& hints);
+    QStringList Hints() const;
+    QToolButton* Button(NavigateButton b) const { return buttons_[b]; }
+
+    bool ConfirmDelete = true;
+    std::function<void(NavigateButton)> BeforeAction;
+    std::function<void(NavigateButton)> OnClick;
+
+    // Runs button b's action. Errors other than the refresh button's reach
+    // the caller.
+    void BtnClick(NavigateButton b);
+
+    // Process-wide delete confirmation text ("" switches it off) and caption.
+    static QString& DeletePrompt();
+    static QString& DeleteTitle();
+    // Asks the user (text, caption); true for OK. Replaceable for tests.
+    static std::function<bool(const QString&, const QString&)>& Confirm();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void Layout();
+    void Delete();
+
+    kx::dataset::DataSource* source_ = nullptr;
+    uint32_t visible_ = kAllNavButtons;
+    QToolButton* buttons_[kNavButtonCount];
+};
+
+} // namespace kx::plugin
+
+#endif
