@@ -289,6 +289,7 @@ void TADOTableForm::RequeryAsShowAll() {
 }
 
 void TADOTableForm::CloseTableObject() {
+    ForgetRelationships(*this);
     if (autoEdit_) {
         try {
             WriteBackVariables(false);
@@ -794,6 +795,7 @@ void TADOTableForm::AfterScroll() {
             RunChangeSubroutine();
         }
     }
+    RefreshDetails(*this);
 }
 
 void TADOTableForm::DataSourceStateChange() {
