@@ -77,16 +77,12 @@ bool TPopupValueListForm::Popup(QPoint pos) {
         pos = KeepInside(pos, size(), screen->availableGeometry());
     }
     move(pos);
-    show();
-    QCoreApplication::processEvents();
-
     const bool wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    // The filter comes first, so that no input reaches other windows once
+    // the window shows.
     result_ = prNone;
     running_ = true;
     qApp->installEventFilter(this);
-    if (QWidget::mouseGrabber()) {
-        grabMouse();
-    }
     struct Finish {
         TPopupValueListForm& f;
         ~Finish() {
@@ -98,6 +94,11 @@ bool TPopupValueListForm::Popup(QPoint pos) {
             f.hide();
         }
     } finish{*this};
+    show();
+    QCoreApplication::processEvents();
+    if (QWidget::mouseGrabber()) {
+        grabMouse();
+    }
     while (result_ == prNone) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (QCoreApplication::closingDown() || !isVisible() ||
