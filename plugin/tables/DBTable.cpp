@@ -17,6 +17,8 @@
 #include "plugin/host/Strings.h"
 #include "plugin/host/Tokens.h"
 #include "plugin/tables/BlobFile.h"
+#include "plugin/tables/LookupControls.h"
+#include "plugin/tables/Relationship.h"
 #include "plugin/tables/TableGrid.h"
 #include "plugin/tables/TableWindow.h"
 
@@ -258,6 +260,7 @@ void TADOTableForm::LoadStatementResult(const std::string& sql) {
                     QString col = QString::fromStdString(Trim(item)).section(' ', 0, 0);
                     col.remove('[').remove(']');
                     if (rs->columnIndex(col) < 0) {
+                        DBGrid().ClearSortFields();
                         dataSet_->SetIndexFieldNames(QString());
                         break;
                     }
@@ -903,6 +906,11 @@ void TADOTableForm::AttachEditControls() {
             continue;
         }
         const QString name = "_" + f->FieldName();
+        if (auto* combo = window_->findChild<DBLookupComboBox*>(name, Qt::FindDirectChildrenOnly)) {
+            combo->SetDataSource(dataSource_.get());
+            grid.EditControls().push_back({name, f->FieldName(), fcCellSize, QSize()});
+            continue;
+        }
         const FieldKind k = f->DataType();
         std::optional<EditorComponent::Kind> kind;
         if (IsDateTimeKind(k)) {
@@ -974,6 +982,11 @@ void TADOTableForm::AttachEditControls() {
 
 void TADOTableForm::DetachEditControls() {
     for (const EditControlItem& item : DBGrid().EditControls()) {
+        if (auto* combo = window_->findChild<DBLookupComboBox*>(item.controlName,
+                                                                Qt::FindDirectChildrenOnly)) {
+            combo->SetDataSource(nullptr);
+            continue;
+        }
         auto it = editors_->byName.find(item.controlName);
         if (it == editors_->byName.end()) {
             continue;
@@ -985,6 +998,24 @@ void TADOTableForm::DetachEditControls() {
         }
     }
     DBGrid().EditControls().clear();
+}
+
+void TADOTableForm::RemoveEditControl(const QString& fieldName) {
+    std::vector<EditControlItem>& items = DBGrid().EditControls();
+    std::erase_if(items, [&](const EditControlItem& item) {
+        return item.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0;
+    });
+    const QString name = "_" + fieldName;
+    QWidget* w = window_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    auto it = editors_->byName.find(name);
+    if (it != editors_->byName.end()) {
+        w = it->second.widget;
+        editors_->byName.erase(it);
+    }
+    if (w && DBGrid().AttachedControl() == w) {
+        DBGrid().DetachControl();
+    }
+    delete w;
 }
 
 // ------------------------------------------------------------------ reports

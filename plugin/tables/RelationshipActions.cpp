@@ -8,6 +8,7 @@
 #include "plugin/host/Options.h"
 #include "plugin/host/Strings.h"
 #include "plugin/tables/DBTable.h"
+#include "plugin/tables/LookupControls.h"
 #include "plugin/tables/PopupValueList.h"
 #include "plugin/tables/Relationship.h"
 #include "plugin/tables/TableGrid.h"
@@ -109,8 +110,28 @@ void EndRelationshipAction(TADOForm& db, const ActionParams& p) {
     detail->LoadStatementResult("SELECT * FROM " + BracketTableName(db, detail->TableName()));
 }
 
-void DefineValueListAction(TADOForm&, const ActionParams& p) {
-    ReportNotAvailable(p);
+void DefineValueListAction(TADOForm& db, const ActionParams& p) {
+    TADOTableForm* t = db.RequireTable(p[1]);
+    if (!t) {
+        return;
+    }
+    TADOTableForm* list = db.RequireTable(p[3]);
+    if (!list) {
+        return;
+    }
+    t->CommitEdits(false);
+    const QString field = QString::fromStdString(p[2]);
+    const QString name = "_" + field;
+    t->RemoveEditControl(field);
+    auto* combo = new DBLookupComboBox(&t->Window());
+    combo->setObjectName(name);
+    combo->hide();
+    combo->SetDataSource(&t->DataSource());
+    combo->SetDataField(field);
+    combo->List().SetListSource(&list->DataSource());
+    combo->List().SetListField(QString::fromStdString(p[5]));
+    combo->List().SetKeyField(QString::fromStdString(p[4]));
+    t->DBGrid().EditControls().push_back({name, field, fcCellSize, QSize()});
 }
 
 void PopupValueListAction(TADOForm& db, const ActionParams& p) {
