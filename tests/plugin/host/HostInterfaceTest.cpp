@@ -269,10 +269,11 @@ TEST(Dispatch, EveryActionClearsTheErrorVariableFirstAndNeverFails) {
         ASSERT_FALSE(host.setVariables.empty());
         EXPECT_EQ(host.setVariables.front().name, "[vrnError]");
         EXPECT_EQ(host.setVariables.front().value, "");
-        // Nothing is open, so every action but the two that need neither a
+        // Nothing is open, so every action but the three that need neither a
         // database nor a parameter reports something.
         const std::string name = a.name;
-        if (name != "vrnShowErrors" && name != "vrnSetPreviewHints") {
+        if (name != "vrnShowErrors" && name != "vrnSetPreviewHints" &&
+            name != "vrnTranslateHints") {
             EXPECT_NE(host.variable("[vrnError]"), "");
         }
     }
@@ -286,20 +287,12 @@ TEST(Dispatch, SucceedingActionLeavesTheErrorVariableEmpty) {
     EXPECT_EQ(host.variable("[vrnError]"), "");
 }
 
-TEST(Dispatch, ActionsWithoutTheirOperationSayTheyAreNotAvailable) {
-    struct Case {
-        const char* action;
-        std::vector<std::string> params;
-    };
-    const Case cases[] = {
-        {"vrnTranslateHints", {""}},
-    };
+TEST(Dispatch, ActionWithoutDatabaseRunsWithNothingOpen) {
     FakeHost host;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.action);
-        EXPECT_TRUE(host.exec(c.action, c.params));
-        EXPECT_EQ(host.variable("[vrnError]"), std::string(c.action) + " is not available yet.");
-    }
+    FailOnce(host);
+    ASSERT_NE(host.variable("[vrnError]"), "");
+    EXPECT_TRUE(host.exec("vrnTranslateHints", {"Add=Neu"}));
+    EXPECT_EQ(host.variable("[vrnError]"), "");
 }
 
 TEST(Dispatch, ReportWithAnIdThatNamesNoDatabaseIsAnInvalidId) {
