@@ -1694,6 +1694,18 @@ void KesBasicDBGrid::mousePressEvent(QMouseEvent* e) {
         if (!CellAt(pos, column, row)) {
             return;
         }
+        if (rowResize_ && column < 0 && row >= 0 && e->button() == Qt::LeftButton) {
+            const QRect r = CellRect(-1, row);
+            if (pos.y() >= r.bottom() - 2) {
+                sizingRowTop_ = r.top();
+                return;
+            }
+        }
+        if (row < 0 && column >= 0 && TitleButtons && LinkActive() &&
+            e->button() == Qt::RightButton && (Options & dgColumnResize)) {
+            dragColumn_ = column;
+            return;
+        }
         if (row < 0 && column >= 0) {
             if (TitleButtons && LinkActive() && e->button() == Qt::LeftButton) {
                 bool enabled = true;
@@ -1745,6 +1757,11 @@ void KesBasicDBGrid::mousePressEvent(QMouseEvent* e) {
 
 void KesBasicDBGrid::mouseMoveEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
+    if (sizingRowTop_ >= 0) {
+        rowsHeight_ = qMax(2, pos.y() - sizingRowTop_);
+        UpdateLayout();
+        return;
+    }
     if (sizingColumn_ >= 0) {
         const QRect r = CellRect(sizingColumn_, -1);
         columns_[size_t(sizingColumn_)].width = qMax(1, pos.x() - sizingOffset_ - r.left());
@@ -1787,8 +1804,25 @@ void KesBasicDBGrid::mouseReleaseEvent(QMouseEvent* e) {
             UpdateLayout();
             return;
         }
+        if (sizingRowTop_ >= 0) {
+            sizingRowTop_ = -1;
+            UpdateLayout();
+            if (OnRowResized) {
+                OnRowResized();
+            }
+            return;
+        }
         int column = -2, row = -2;
         const bool inCell = CellAt(pos, column, row);
+        if (dragColumn_ >= 0) {
+            const int from = dragColumn_;
+            dragColumn_ = -1;
+            if (inCell && row < 0 && column >= 0 && column != from) {
+                MoveColumn(from, column);
+                UpdateLayout();
+            }
+            return;
+        }
         if (pressedTitle_ >= 0) {
             const int pressed = pressedTitle_;
             const bool over =

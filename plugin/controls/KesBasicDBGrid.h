@@ -349,6 +349,8 @@ private:
     int pressedTitle_ = -1;  // column whose title button is held
     bool titleDown_ = false; // and the mouse is over it
     int sizingColumn_ = -1;  // column being sized
+    int sizingRowTop_ = -1;  // top of the row whose border is dragged
+    int dragColumn_ = -1;    // column dragged by its title with the right button
     int sizingOffset_ = 0;
     bool lastWasTitleClick_ = false;
     int hintColumn_ = -2, hintRow_ = -2;

@@ -250,6 +250,46 @@ TEST_F(GridTest, TitleClicksBuildSortLists) {
     EXPECT_EQ(grid_->SortFields().size(), 1u);
 }
 
+TEST_F(GridTest, RightDragOnATitleMovesTheColumnAndLeftClickSorts) {
+    Make(3);
+    grid_->SortWith = swFields;
+    grid_->TitleButtons = true;
+    const QPoint from = grid_->CellRect(Column("City"), -1).center();
+    const QPoint to = grid_->CellRect(Column("Name"), -1).center();
+    QMouseEvent press(QEvent::MouseButtonPress, from, grid_->viewport()->mapToGlobal(from),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(grid_->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, grid_->viewport()->mapToGlobal(to),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid_->viewport(), &release);
+    EXPECT_EQ(Column("City") + 1, Column("Name"));
+    EXPECT_TRUE(ds_.IndexFieldNames().isEmpty());
+    Click(grid_->viewport(), grid_->CellRect(Column("City"), -1).center());
+    EXPECT_EQ(ds_.IndexFieldNames(), "[City] ASC");
+}
+
+TEST_F(GridTest, DraggingARowBorderSizesEveryRow) {
+    Make(3);
+    int resized = 0;
+    grid_->OnRowResized = [&] { ++resized; };
+    grid_->SetRowResize(true);
+    const QRect r = grid_->CellRect(-1, 0);
+    const QPoint border(5, r.bottom() - 1);
+    QMouseEvent press(QEvent::MouseButtonPress, border, grid_->viewport()->mapToGlobal(border),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid_->viewport(), &press);
+    const QPoint lower(5, r.top() + 31);
+    QMouseEvent move(QEvent::MouseMove, lower, grid_->viewport()->mapToGlobal(lower), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid_->viewport(), &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, lower, grid_->viewport()->mapToGlobal(lower),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid_->viewport(), &release);
+    EXPECT_EQ(grid_->RowsHeight(), 31);
+    EXPECT_EQ(grid_->CellRect(0, 1).height(), 31);
+    EXPECT_EQ(resized, 1);
+}
+
 TEST_F(GridTest, SortErrors) {
     Make(2);
     grid_->BeepOnError = false;
