@@ -3,6 +3,7 @@
 #include "platform/data/DataError.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/FormatSettings.h"
+#include "plugin/database/DBForm.h"
 #include "plugin/host/Application.h"
 #include "plugin/host/BoolWords.h"
 #include "plugin/host/ErrorReporting.h"
@@ -175,6 +176,13 @@ public:
         t_.CommitEdits(false);
         t_.SetGetDefaultValues(false);
         t_.ADODataSet().DisableControls();
+        // One transaction for the whole file: a commit per record makes a
+        // large import crawl. Where one is open already, records go into it.
+        try {
+            t_.Owner().ADOConnection().beginTransaction();
+            inTransaction_ = true;
+        } catch (const std::exception&) {
+        }
     }
     ~ImportScope() {
         t_.SetGetDefaultValues(defaults_);
@@ -183,6 +191,19 @@ public:
             if (ds.State() == dsInsert || ds.State() == dsEdit) {
                 ds.Cancel();
             }
+        });
+        // The records posted before an error stay.
+        if (inTransaction_) {
+            RunGuarded([&] {
+                try {
+                    t_.Owner().ADOConnection().commit();
+                } catch (...) {
+                    t_.Owner().ADOConnection().rollback();
+                    throw;
+                }
+            });
+        }
+        RunGuarded([&] {
             if (ds.Active()) {
                 ds.Requery();
             }
@@ -196,6 +217,7 @@ public:
 private:
     TADOTableForm& t_;
     bool defaults_;
+    bool inTransaction_ = false;
 };
 
 void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
