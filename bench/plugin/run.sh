@@ -15,3 +15,6 @@ read -r sets gets <<<"${t[calls]}"
 printf 'vrnNext (121 columns)  %7.2f us per move   %d SetVariable calls %7.2f us   ratio %s (target <= 3)   (%d GetVariable calls in the move)\n' \
     "${t[move]}" "$sets" "${t[setvariable]}" \
     "$(awk -v a="${t[move]}" -v b="${t[setvariable]}" 'BEGIN { printf "%.2f", a / b }')" "$gets"
+
+# CSV export and import of a large table.
+bash "$top/bench/plugin/csv.sh"
