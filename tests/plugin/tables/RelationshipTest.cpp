@@ -260,6 +260,9 @@ protected:
     static int VisibleRows(QListWidget& list) {
         return (list.height() - 2 * list.frameWidth()) / list.sizeHintForRow(0);
     }
+    // The application must exist before the widget member below, also when
+    // this is the only test the process runs.
+    QApplication& app_ = kx::test::TestApp();
     QWidget other_; // a window of the host that gets clicks and keys
 };
 
