@@ -75,6 +75,22 @@ std::string GetVariable(std::string_view name) {
     return host::GetHostVariable(g_host.getVariable, std::string(name).c_str());
 }
 
+std::optional<std::string> FindVariable(const std::string& name) {
+    if (!g_host.getVariable) {
+        return std::nullopt;
+    }
+    char* result = nullptr;
+    struct Release {
+        char** v;
+        ~Release() { host::FreeHostString(v); }
+    } release{&result};
+    g_host.getVariable(name.c_str(), &result);
+    if (!result) {
+        return std::nullopt;
+    }
+    return std::string(result);
+}
+
 bool RunScript(std::string_view command) {
     if (!g_host.scriptProcessor) {
         return false;

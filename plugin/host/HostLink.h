@@ -37,6 +37,10 @@ void SetVariable(std::string_view name, std::string_view value);
 // Reads a host variable; a NULL answer or a missing callback reads as "".
 std::string GetVariable(std::string_view name);
 
+// Reads a host variable; nullopt when the host does not know it (a NULL
+// answer) or no GetVariable callback exists.
+std::optional<std::string> FindVariable(const std::string& name);
+
 // Runs one script command synchronously; false when no ScriptProcessor exists.
 bool RunScript(std::string_view command);
 

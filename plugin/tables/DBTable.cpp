@@ -40,23 +40,6 @@ namespace {
 // Set while any table object's change subroutine runs.
 bool g_changeSubroutineRunning = false;
 
-// The host's value of a variable; nullopt when the host does not know it.
-std::optional<std::string> HostVariable(const std::string& name) {
-    if (!Host().getVariable) {
-        return std::nullopt;
-    }
-    char* result = nullptr;
-    struct Release {
-        char** v;
-        ~Release() { kx::host::FreeHostString(v); }
-    } release{&result};
-    Host().getVariable(name.c_str(), &result);
-    if (!result) {
-        return std::nullopt;
-    }
-    return std::string(result);
-}
-
 // The text without trailing blanks and control characters.
 QString TrimRight(const QString& s) {
     qsizetype n = s.size();
@@ -524,7 +507,7 @@ void TADOTableForm::AssignChangedVariables(bool explicitCommit) {
     for (int i = 0; i < ds.FieldCount(); ++i) {
         Field* f = ds.Fields(i);
         try {
-            const std::optional<std::string> v = HostVariable(VariableName(f->FieldName()));
+            const std::optional<std::string> v = FindVariable(VariableName(f->FieldName()));
             if (!v) {
                 continue;
             }
@@ -567,7 +550,7 @@ void TADOTableForm::WriteBackVariables(bool explicitCommit) {
         try {
             for (int i = 0; i < ds.FieldCount() && !differs; ++i) {
                 Field* f = ds.Fields(i);
-                const std::optional<std::string> v = HostVariable(VariableName(f->FieldName()));
+                const std::optional<std::string> v = FindVariable(VariableName(f->FieldName()));
                 if (!v) {
                     continue;
                 }
@@ -731,7 +714,7 @@ void TADOTableForm::DataSetPostError(const DatabaseError&, DataAction& action) {
     DataSet& ds = *dataSet_;
     for (int i = 0; i < ds.FieldCount(); ++i) {
         Field* f = ds.Fields(i);
-        const std::optional<std::string> v = HostVariable(VariableName(f->FieldName()));
+        const std::optional<std::string> v = FindVariable(VariableName(f->FieldName()));
         if (!v) {
             continue;
         }

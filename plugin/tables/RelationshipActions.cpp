@@ -24,23 +24,6 @@ using namespace kx::dataset;
 
 namespace {
 
-// The host's value of a variable; nullopt when the host does not know it.
-std::optional<std::string> KnownVariable(const std::string& name) {
-    if (!Host().getVariable) {
-        return std::nullopt;
-    }
-    char* result = nullptr;
-    struct Release {
-        char** v;
-        ~Release() { kx::host::FreeHostString(v); }
-    } release{&result};
-    Host().getVariable(name.c_str(), &result);
-    if (!result) {
-        return std::nullopt;
-    }
-    return std::string(result);
-}
-
 // An option read untrimmed as a whole number: `missing` when the option is
 // not there, `invalid` when its value is no whole number.
 int IntOption(std::string_view name, int missing, int invalid) {
@@ -162,7 +145,7 @@ void PopupValueListAction(TADOForm& db, const ActionParams& p) {
             box.SetRowCount(records);
         }
         try {
-            if (const std::optional<std::string> v = KnownVariable(p[5])) {
+            if (const std::optional<std::string> v = FindVariable(p[5])) {
                 box.SetKeyValue(QString::fromStdString(*v));
             }
         } catch (...) {
