@@ -53,6 +53,14 @@ ColorRef Ref(const QColor& c) {
     return c.isValid() ? FromQColor(c) : kNoColor;
 }
 
+// A colour or gradient pair option; a part that names no colour keeps its value.
+void ApplyColorPair(const std::string& v, QColor& first, QColor& second) {
+    ColorRef a, b;
+    ParseColorPair(v, a, b, Ref(first), Ref(second));
+    first = ToQColor(a).isValid() ? ToQColor(a) : first;
+    second = ToQColor(b).isValid() ? ToQColor(b) : second;
+}
+
 Alignment AlignmentWord(const std::string& value) {
     if (SameText(value, "Center")) {
         return taCenter;
@@ -116,10 +124,7 @@ void SetGridPropertiesAction(TADOTableForm& t, const ActionParams& p) {
             g.SetRowsHeight(ParseIntDef(v, g.RowsHeight()));
         }
         if (GetOptionTrimmed("TitleColor", v)) {
-            ColorRef a, b;
-            ParseColorPair(v, a, b, Ref(g.FixedColor), Ref(g.FixedColor2));
-            g.FixedColor = ToQColor(a).isValid() ? ToQColor(a) : g.FixedColor;
-            g.FixedColor2 = ToQColor(b).isValid() ? ToQColor(b) : g.FixedColor2;
+            ApplyColorPair(v, g.FixedColor, g.FixedColor2);
         }
         if (GetOptionTrimmed("TitleFont", v)) {
             ApplyFontSpec(v, g.TitleFont);
@@ -132,10 +137,7 @@ void SetGridPropertiesAction(TADOTableForm& t, const ActionParams& p) {
             g.SetTitleRowHeight(ParseIntDef(v, g.TitleRowHeight()));
         }
         if (GetOptionTrimmed("HighlightColor", v)) {
-            ColorRef a, b;
-            ParseColorPair(v, a, b, Ref(g.HighlightColor), Ref(g.HighlightColor2));
-            g.HighlightColor = ToQColor(a).isValid() ? ToQColor(a) : g.HighlightColor;
-            g.HighlightColor2 = ToQColor(b).isValid() ? ToQColor(b) : g.HighlightColor2;
+            ApplyColorPair(v, g.HighlightColor, g.HighlightColor2);
         }
         if (GetOptionTrimmed("HighlightFontColor", v)) {
             g.HighlightTextColor = ColorOption(v, FromQColor(pal.color(QPalette::HighlightedText)),
