@@ -3,6 +3,7 @@
 // A table of ID and six mixed columns is exported with vrnExportToCSV, then
 // imported with vrnImportFromCSV into an empty table of the same layout.
 // Prints "export <s> <MB>", "import <s>" and "rows <n>".
+#include "bench/plugin/BenchHost.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DatabaseFile.h"
@@ -21,47 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
+using namespace kx::bench;
+
 namespace {
-
-std::unordered_map<std::string, std::string> g_variables;
-std::map<std::string, int32_t> g_actions;
-
-void KX_CALL AddAction(int32_t number, const char* name, const char*, const uint8_t*, int32_t,
-                       int32_t) {
-    if (number && name)
-        g_actions[name] = number;
-}
-
-void KX_CALL GetVariable(const char* name, char** result) {
-    auto it = g_variables.find(name);
-    if (it == g_variables.end()) {
-        *result = nullptr;
-        return;
-    }
-    *result = strdup(it->second.c_str());
-}
-
-void KX_CALL SetVariable(const char* name, const char* value) {
-    g_variables[name] = value;
-}
-
-void KX_CALL InterfaceAccess(int32_t code, char** text) {
-    if (code == KX_REQUEST_VERSION) {
-        std::free(*text);
-        *text = strdup("409");
-    }
-}
-
-void KX_CALL ScriptProcessor(const char*) {}
-
-template <class Fn> Fn Symbol(void* handle, const char* name) {
-    void* s = dlsym(handle, name);
-    if (!s) {
-        std::fprintf(stderr, "export missing: %s\n", name);
-        std::exit(1);
-    }
-    return reinterpret_cast<Fn>(s);
-}
 
 void MakeDatabase(const QString& path, int rows) {
     using namespace kx::data;
@@ -103,21 +66,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kx_csv_bench: %s\n", e.what());
         return 1;
     }
-    void* plugin = dlopen(pluginPath, RTLD_NOW | RTLD_LOCAL);
-    if (!plugin) {
-        std::fprintf(stderr, "dlopen: %s\n", dlerror());
-        return 1;
-    }
-    char *title = nullptr, *publisher = nullptr, *description = nullptr;
-    Symbol<KxInitPlugInFn>(plugin, "kxInitPlugIn")(0, &title, &publisher, &description);
-    std::free(title);
-    std::free(publisher);
-    std::free(description);
-    Symbol<KxRegisterPlugInFn>(plugin, "kxRegisterPlugIn")(&AddAction, 0, &GetVariable,
-                                                           &SetVariable);
-    Symbol<KxRegisterScriptProcessorFn>(plugin, "kxRegisterScriptProcessor")(&ScriptProcessor);
-    Symbol<KxRegisterInterfaceAccessFn>(plugin, "kxRegisterInterfaceAccess")(&InterfaceAccess);
-    auto exec = Symbol<KxExecActionFn>(plugin, "kxExecAction");
+    void* plugin = nullptr;
+    const KxExecActionFn exec = kx::bench::LoadPlugin(pluginPath, &plugin);
     auto run = [&](const char* action, std::vector<const char*> params) {
         params.resize(6, "");
         exec(g_actions.at(action), params.data());

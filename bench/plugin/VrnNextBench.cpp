@@ -6,6 +6,7 @@
 // sample times one vrnNext, then the same SetVariable calls (names and values
 // of that move) replayed into the host's variables. Prints
 // "move <median us>", "setvariable <median us>" and "calls <set> <get>".
+#include "bench/plugin/BenchHost.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DatabaseFile.h"
@@ -24,56 +25,9 @@
 #include <unordered_map>
 #include <vector>
 
+using namespace kx::bench;
+
 namespace {
-
-// The host: variables in a hash table, as a player keeps them.
-std::unordered_map<std::string, std::string> g_variables;
-std::map<std::string, int32_t> g_actions;
-bool g_recording = false;
-std::vector<std::string> g_setNames;
-int g_sets = 0, g_gets = 0;
-
-void KX_CALL AddAction(int32_t number, const char* name, const char*, const uint8_t*, int32_t,
-                       int32_t) {
-    if (number && name)
-        g_actions[name] = number;
-}
-
-void KX_CALL GetVariable(const char* name, char** result) {
-    ++g_gets;
-    auto it = g_variables.find(name);
-    if (it == g_variables.end()) {
-        *result = nullptr;
-        return;
-    }
-    *result = static_cast<char*>(std::malloc(it->second.size() + 1));
-    std::memcpy(*result, it->second.c_str(), it->second.size() + 1);
-}
-
-void KX_CALL SetVariable(const char* name, const char* value) {
-    ++g_sets;
-    if (g_recording)
-        g_setNames.emplace_back(name);
-    g_variables[name] = value;
-}
-
-void KX_CALL InterfaceAccess(int32_t code, char** text) {
-    if (code == KX_REQUEST_VERSION) {
-        std::free(*text);
-        *text = strdup("409");
-    }
-}
-
-void KX_CALL ScriptProcessor(const char*) {}
-
-template <class Fn> Fn Symbol(void* handle, const char* name) {
-    void* s = dlsym(handle, name);
-    if (!s) {
-        std::fprintf(stderr, "export missing: %s\n", name);
-        std::exit(1);
-    }
-    return reinterpret_cast<Fn>(s);
-}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -135,21 +89,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    void* plugin = dlopen(pluginPath, RTLD_NOW | RTLD_LOCAL);
-    if (!plugin) {
-        std::fprintf(stderr, "dlopen: %s\n", dlerror());
-        return 1;
-    }
-    char *title = nullptr, *publisher = nullptr, *description = nullptr;
-    Symbol<KxInitPlugInFn>(plugin, "kxInitPlugIn")(0, &title, &publisher, &description);
-    std::free(title);
-    std::free(publisher);
-    std::free(description);
-    Symbol<KxRegisterPlugInFn>(plugin, "kxRegisterPlugIn")(&AddAction, 0, &GetVariable,
-                                                           &SetVariable);
-    Symbol<KxRegisterScriptProcessorFn>(plugin, "kxRegisterScriptProcessor")(&ScriptProcessor);
-    Symbol<KxRegisterInterfaceAccessFn>(plugin, "kxRegisterInterfaceAccess")(&InterfaceAccess);
-    auto exec = Symbol<KxExecActionFn>(plugin, "kxExecAction");
+    void* plugin = nullptr;
+    const KxExecActionFn exec = kx::bench::LoadPlugin(pluginPath, &plugin);
     auto run = [&](const char* action, std::vector<const char*> params) {
         params.push_back(nullptr);
         exec(g_actions.at(action), params.data());
@@ -190,7 +131,8 @@ int main(int argc, char** argv) {
         b = Clock::now();
         anchors.push_back(Micros(a, b));
     }
-    Symbol<KxMessageFn>(plugin, "kxMessage")(KX_MESSAGE_CLOSE_ALL);
+    reinterpret_cast<KxMessageFn>(kx::bench::PluginSymbol(plugin, "kxMessage"))(
+        KX_MESSAGE_CLOSE_ALL);
     std::printf("move %.2f\nsetvariable %.2f\ncalls %d %d\n", Median(moves), Median(anchors), sets,
                 gets);
     return 0;
