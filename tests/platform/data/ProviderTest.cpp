@@ -93,6 +93,16 @@ protected:
             c.execute(QStringLiteral("DROP TABLE %1").arg(people));
     }
 
+    // The message of the DataError that f throws; empty when none.
+    static QString errorText(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const DataError& e) {
+            return e.message();
+        }
+        return {};
+    }
+
     QList<int> ids(RecordSet& rs) {
         QList<int> out;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
@@ -158,6 +168,143 @@ TEST_P(Provider, WritesRowsBackByKey) {
     }
 }
 
+// A server cursor reads a page at a time: moving, counting and bookmarks must
+// work across page ends, with bound parameters. A provider without server
+// cursors gives a client cursor, which must behave the same.
+TEST_P(Provider, ServerCursorMovesAcrossPages) {
+    const bool server = c.capabilities().serverCursors;
+    const int last = 450; // more than two pages
+    c.beginTransaction();
+    Command insert(c);
+    insert.setText(QStringLiteral("INSERT INTO %1 (id, name) VALUES (?, ?)").arg(people));
+    for (int id = 5; id <= last; ++id) {
+        insert.parameters() = {
+            Parameter{QStringLiteral("id"), DataType::Integer, ParameterDirection::Input, 0, id},
+            Parameter{QStringLiteral("name"), DataType::VarWChar, ParameterDirection::Input, 50,
+                      QStringLiteral("n%1").arg(id)}};
+        insert.execute();
+    }
+    c.commit();
+    Command select(c);
+    select.setText(QStringLiteral("SELECT * FROM %1 WHERE id > ? ORDER BY id").arg(people));
+    select.parameters() = {
+        Parameter{QStringLiteral("low"), DataType::Integer, ParameterDirection::Input, 0, 1}};
+    auto rs = select.open(CursorLocation::Server);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->cursorLocation(), server ? CursorLocation::Server : CursorLocation::Client);
+    EXPECT_FALSE(rs->bof());
+    EXPECT_EQ(rs->recordNumber(), 1);
+    EXPECT_EQ(rs->value(0).toInt(), 2);
+    ASSERT_TRUE(rs->moveTo(300));
+    EXPECT_EQ(rs->value(QStringLiteral("name")).toString(), QStringLiteral("n301"));
+    const Bookmark b = rs->bookmark();
+    ASSERT_TRUE(rs->moveTo(201));
+    rs->movePrevious(); // back over a page end
+    EXPECT_EQ(rs->value(0).toInt(), 201);
+    EXPECT_EQ(rs->recordNumber(), 200);
+    EXPECT_EQ(rs->recordCount(), last - 1);
+    rs->moveLast();
+    EXPECT_EQ(rs->value(0).toInt(), last);
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_EQ(rs->recordNumber(), 0);
+    EXPECT_THROW(rs->value(0), DataError);
+    rs->movePrevious();
+    EXPECT_EQ(rs->value(0).toInt(), last);
+    EXPECT_FALSE(rs->moveTo(last + 5));
+    EXPECT_TRUE(rs->eof());
+    ASSERT_TRUE(rs->moveToBookmark(b));
+    EXPECT_EQ(rs->value(0).toInt(), 301);
+    EXPECT_EQ(rs->recordNumber(), 300);
+    // Walking the whole set sees every row once.
+    QList<int> seen = ids(*rs);
+    ASSERT_EQ(seen.size(), last - 1);
+    EXPECT_EQ(seen.front(), 2);
+    EXPECT_EQ(seen.back(), last);
+
+    select.parameters()[0].value = 1000;
+    auto empty = select.open(CursorLocation::Server);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->bof());
+    EXPECT_TRUE(empty->eof());
+    EXPECT_EQ(empty->recordCount(), 0);
+    EXPECT_FALSE(empty->bookmark().isValid());
+}
+
+// Changes through a server cursor reach the data store and show in the set
+// at once; bookmarks survive them; rows gone elsewhere are reported.
+TEST_P(Provider, ServerCursorWritesBackAndShowsItsEdits) {
+    const bool server = c.capabilities().serverCursors;
+    auto rs = c.openRecordSet(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(people),
+                              CursorLocation::Server);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->cursorLocation(), server ? CursorLocation::Server : CursorLocation::Client);
+    ASSERT_TRUE(rs->canModify());
+    ASSERT_TRUE(rs->moveTo(2));
+    const Bookmark two = rs->bookmark();
+    rs->setValue(QStringLiteral("city"), QStringLiteral("Molde"));
+    EXPECT_EQ(rs->originalValue(2), Value());
+    rs->update();
+    EXPECT_EQ(rs->value(QStringLiteral("city")).toString(), QStringLiteral("Molde"));
+    rs->moveTo(1);
+    rs->deleteRecord();
+    EXPECT_EQ(rs->value(QStringLiteral("id")).toInt(), 2); // the next row is current
+    EXPECT_EQ(rs->recordCount(), 3);
+    rs->addNew();
+    rs->setValue(QStringLiteral("id"), 9);
+    rs->setValue(QStringLiteral("name"), QStringLiteral("new"));
+    rs->update();
+    EXPECT_EQ(rs->value(QStringLiteral("city")).toString(), QStringLiteral("Oslo")); // default
+    EXPECT_EQ(rs->recordNumber(), 4);
+    const Bookmark nine = rs->bookmark();
+    rs->addNew();
+    rs->setValue(QStringLiteral("id"), 10);
+    rs->cancelUpdate();
+    EXPECT_EQ(rs->value(QStringLiteral("id")).toInt(), 9);
+    EXPECT_EQ(ids(*rs), (QList<int>{2, 3, 4, 9}));
+    ASSERT_TRUE(rs->moveToBookmark(two));
+    EXPECT_EQ(rs->recordNumber(), 1);
+    EXPECT_EQ(rs->value(QStringLiteral("city")).toString(), QStringLiteral("Molde"));
+    ASSERT_TRUE(rs->moveToBookmark(nine));
+    EXPECT_EQ(rs->value(QStringLiteral("name")).toString(), QStringLiteral("new"));
+
+    auto stored =
+        c.openRecordSet(QStringLiteral("SELECT id, city FROM %1 ORDER BY id").arg(people));
+    EXPECT_EQ(ids(*stored), (QList<int>{2, 3, 4, 9}));
+    stored->moveFirst();
+    EXPECT_EQ(stored->value(1).toString(), QStringLiteral("Molde"));
+
+    if (server) {
+        EXPECT_EQ(errorText([&] { rs->setSort(QStringLiteral("[name] DESC")); }),
+                  QStringLiteral("Sorting needs a client-side cursor (CursorLocation=Client)."));
+    }
+
+    // A row deleted by someone else: resync says so and drops it.
+    c.execute(QStringLiteral("DELETE FROM %1 WHERE id = 3").arg(people));
+    ASSERT_TRUE(rs->moveTo(2));
+    EXPECT_EQ(errorText([&] { rs->resync(); }), QString::fromUtf8(messages::rowDeleted));
+    EXPECT_EQ(rs->value(QStringLiteral("id")).toInt(), 4);
+    EXPECT_EQ(rs->recordCount(), 3);
+    // A row changed elsewhere shows after a resync.
+    c.execute(QStringLiteral("UPDATE %1 SET name = 'renamed' WHERE id = 4").arg(people));
+    rs->resync();
+    EXPECT_EQ(rs->value(QStringLiteral("name")).toString(), QStringLiteral("renamed"));
+    c.execute(QStringLiteral("DELETE FROM %1 WHERE id = 4").arg(people));
+    EXPECT_THROW(
+        {
+            rs->setValue(QStringLiteral("name"), QStringLiteral("gone"));
+            rs->update();
+        },
+        DataError);
+    rs->cancelUpdate();
+
+    // Requery reads the data store again, with what others changed.
+    c.execute(QStringLiteral("INSERT INTO %1 (id, name) VALUES (20, 'other')").arg(people));
+    rs->requery();
+    EXPECT_EQ(rs->recordNumber(), 1);
+    EXPECT_EQ(ids(*rs), (QList<int>{2, 9, 20}));
+}
+
 TEST_P(Provider, AnswersSchemaQuestions) {
     if (c.capabilities().views)
         c.execute(QStringLiteral("CREATE VIEW %1_v AS SELECT * FROM %1").arg(people));
@@ -207,6 +354,11 @@ TEST_P(Provider, ReportsErrorsWithTheProvidersText) {
         ADD_FAILURE() << "no error";
     } catch (const DataError& e) {
         EXPECT_TRUE(e.message().contains(u"nope")) << e.message().toStdString();
+    }
+    for (CursorLocation where : {CursorLocation::Client, CursorLocation::Server}) {
+        QString text = errorText(
+            [&] { c.openRecordSet(QStringLiteral("SELECT nope FROM %1").arg(people), where); });
+        EXPECT_TRUE(text.contains(u"nope")) << text.toStdString();
     }
     // A failed statement leaves the connection usable.
     EXPECT_EQ(c.openRecordSet(QStringLiteral("SELECT id FROM %1").arg(people))->recordCount(), 4);
