@@ -335,17 +335,16 @@ struct ClientRecordSet::Impl {
     mutable std::int32_t offsetsOf = -1;
     mutable std::vector<std::uint32_t> offsets;
 
-    Value valueOf(std::int32_t id, int col) const {
+    // Where value col of row id starts in its encoding.
+    const char* locate(std::int32_t id, int col) const {
         const char* start = data(id);
-        if (id == offsetsOf) {
-            const char* q = start + offsets[std::size_t(col)];
-            return decodeValue(q);
-        }
+        if (id == offsetsOf)
+            return start + offsets[std::size_t(col)];
         const char* p = start;
         if (col < 8) { // near the start: no table needed
             for (int i = 0; i < col; ++i)
                 skipValue(p);
-            return decodeValue(p);
+            return p;
         }
         offsets.resize(std::size_t(total));
         for (int i = 0; i < total; ++i) {
@@ -353,8 +352,11 @@ struct ClientRecordSet::Impl {
             skipValue(p);
         }
         offsetsOf = id;
-        const char* q = start + offsets[std::size_t(col)];
-        return decodeValue(q);
+        return start + offsets[std::size_t(col)];
+    }
+    Value valueOf(std::int32_t id, int col) const {
+        const char* p = locate(id, col);
+        return decodeValue(p);
     }
     QVector<Value> rowOf(std::int32_t id) const {
         QVector<Value> r;
@@ -512,6 +514,23 @@ Value ClientRecordSet::value(int col) const {
         return d->buffer[col];
     d->requireRecord();
     return d->valueOf(d->currentId(), col);
+}
+
+bool ClientRecordSet::textUtf8(int col, std::string& out) const {
+    if (col < 0 || col >= d->columns.size() || d->mode != EditMode::None)
+        return RecordSet::textUtf8(col, out);
+    d->requireRecord();
+    const char* p = d->locate(d->currentId(), col);
+    const auto tag = Tag(static_cast<unsigned char>(*p++));
+    if (tag == tNull) {
+        out.clear();
+        return true;
+    }
+    if (tag != tText && tag != tOther) // both read back as text
+        return false;
+    const auto n = std::size_t(getVarint(p));
+    out.assign(p, n);
+    return true;
 }
 
 Value ClientRecordSet::originalValue(int col) const {

@@ -33,6 +33,7 @@ public:
     bool moveTo(int n) override;
     Value value(int col) const override;
     Value originalValue(int col) const override;
+    bool textUtf8(int col, std::string& out) const override;
     Bookmark bookmark() const override;
     bool moveToBookmark(Bookmark b) override;
     void requery() override;

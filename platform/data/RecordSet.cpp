@@ -40,6 +40,19 @@ Value RecordSet::value(const QString& column) const {
     return value(requireColumn(*this, column));
 }
 
+bool RecordSet::textUtf8(int col, std::string& out) const {
+    const Value v = value(col);
+    if (v.isNull()) {
+        out.clear();
+        return true;
+    }
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    const QByteArray bytes = v.toString().toUtf8();
+    out.assign(bytes.constData(), std::size_t(bytes.size()));
+    return true;
+}
+
 void RecordSet::setValue(const QString& column, const Value& v) {
     setValue(requireColumn(*this, column), v);
 }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <string>
 
 namespace kx::data {
 
@@ -62,6 +63,11 @@ public:
     Value value(const QString& column) const;
     // The value as read from the data store, before pending edits.
     virtual Value originalValue(int col) const = 0;
+    // Puts the current record's value of column col into out as UTF-8 (null
+    // reads as empty) and returns true when that value is text; false, with
+    // out unspecified, for any other value. Lets wide rows be read without
+    // building a Value per column. Throws like value().
+    virtual bool textUtf8(int col, std::string& out) const;
 
     virtual Bookmark bookmark() const = 0;
     // Makes the bookmarked record current; false when it no longer exists.

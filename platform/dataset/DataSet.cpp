@@ -237,6 +237,23 @@ QVariant DataSet::FieldData(const Field& field) const {
     return rs_->value(col);
 }
 
+bool DataSet::FieldTextUtf8(const Field& field, std::string& out) const {
+    // Only the browsed current record is read from the record set directly.
+    if (Active() && (readRow_ < 0 || readRow_ == ActiveRow()) && state_ != dsEdit &&
+        state_ != dsInsert && RecordCount() > 0 && rs_->recordNumber() > 0)
+        return rs_->textUtf8(field.Index(), out);
+    const QVariant v = FieldData(field);
+    if (v.isNull()) {
+        out.clear();
+        return true;
+    }
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    const QByteArray bytes = v.toString().toUtf8();
+    out.assign(bytes.constData(), std::size_t(bytes.size()));
+    return true;
+}
+
 void DataSet::SetFieldData(Field& field, const QVariant& value) {
     if (state_ != dsEdit && state_ != dsInsert)
         DatabaseErrorRaise(QStringLiteral("Dataset not in edit or insert mode"));

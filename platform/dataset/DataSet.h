@@ -178,6 +178,9 @@ public:
 
     // --- for fields, data sources and data links
     QVariant FieldData(const Field& field) const;
+    // FieldData as UTF-8 when it is text (null reads as empty); false, out
+    // unspecified, for any other value.
+    bool FieldTextUtf8(const Field& field, std::string& out) const;
     void SetFieldData(Field& field, const QVariant& value);
     void RegisterDataSource(DataSource* source);
     void UnregisterDataSource(DataSource* source);

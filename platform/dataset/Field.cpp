@@ -176,6 +176,16 @@ QVariant Field::Value() const {
     return dataSet_ ? dataSet_->FieldData(*this) : QVariant();
 }
 
+bool Field::TextUtf8(std::string& out) const {
+    if (!IsTextKind(kind_))
+        return false;
+    if (!dataSet_) {
+        out.clear();
+        return true;
+    }
+    return dataSet_->FieldTextUtf8(*this, out);
+}
+
 bool Field::IsNull() const {
     return Value().isNull();
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <string>
 
 #include "platform/data/DataType.h"
 #include "platform/dataset/FieldKind.h"
@@ -33,7 +34,7 @@ public:
     DataSet* GetDataSet() const { return dataSet_; }
     // 0-based position in the data set's fields (the record set's column index).
     int Index() const { return index_; }
-    QString FieldName() const { return name_; }
+    const QString& FieldName() const { return name_; }
     FieldKind DataType() const { return kind_; }
     // Characters of a text field, bytes of a Bytes field, decimals of a BCD field, else 0.
     int Size() const { return size_; }
@@ -91,6 +92,9 @@ public:
     QString Text() const { return GetText(false); }
     // The text shown (display format, edit mask on text fields).
     QString DisplayText() const { return GetText(true); }
+    // For a text field: Text() as UTF-8 in out, read without a QString on
+    // the way; false for other kinds, or a value not held as text.
+    bool TextUtf8(std::string& out) const;
     // Converts with the locale; empty text clears a non-text field. Throws
     // ConvertError with a clear message when the text is no value of this kind.
     void SetText(const QString& text);

@@ -7,6 +7,7 @@
 #include "plugin/host/Strings.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace kx::plugin {
@@ -71,13 +72,27 @@ void SetVariable(std::string_view name, std::string_view value) {
     }
 }
 
+void SetVariable(const char* name, const char* value) {
+    if (g_host.setVariable) {
+        g_host.setVariable(name, value);
+    }
+}
+
 std::string GetVariable(std::string_view name) {
     return host::GetHostVariable(g_host.getVariable, std::string(name).c_str());
 }
 
 std::optional<std::string> FindVariable(const std::string& name) {
-    if (!g_host.getVariable) {
+    std::string value;
+    if (!ReadVariable(name, value)) {
         return std::nullopt;
+    }
+    return value;
+}
+
+bool ReadVariable(const std::string& name, std::string& out) {
+    if (!g_host.getVariable) {
+        return false;
     }
     char* result = nullptr;
     struct Release {
@@ -86,9 +101,29 @@ std::optional<std::string> FindVariable(const std::string& name) {
     } release{&result};
     g_host.getVariable(name.c_str(), &result);
     if (!result) {
-        return std::nullopt;
+        return false;
     }
-    return std::string(result);
+    out.assign(result);
+    return true;
+}
+
+VariableMatch MatchVariable(const std::string& name, std::string_view text) {
+    if (!g_host.getVariable) {
+        return VariableMatch::Unknown;
+    }
+    char* result = nullptr;
+    struct Release {
+        char** v;
+        ~Release() { host::FreeHostString(v); }
+    } release{&result};
+    g_host.getVariable(name.c_str(), &result);
+    if (!result) {
+        return VariableMatch::Unknown;
+    }
+    // text may hold no NUL, so a match ends exactly at the host's terminator.
+    const bool same = std::strncmp(result, text.data(), text.size()) == 0 &&
+                      result[text.size()] == '\0' && text.find('\0') == std::string_view::npos;
+    return same ? VariableMatch::Same : VariableMatch::Different;
 }
 
 bool RunScript(std::string_view command) {

@@ -34,12 +34,21 @@ void RegisterPlugIn(KxAddActionFn addAction, intptr_t reserved, KxGetVariableFn 
 // Writes a host variable; does nothing while no SetVariable callback is known.
 void SetVariable(std::string_view name, std::string_view value);
 
+// SetVariable for a name and value already at hand as C strings: no copies.
+void SetVariable(const char* name, const char* value);
+
 // Reads a host variable; a NULL answer or a missing callback reads as "".
 std::string GetVariable(std::string_view name);
 
 // Reads a host variable; nullopt when the host does not know it (a NULL
 // answer) or no GetVariable callback exists.
 std::optional<std::string> FindVariable(const std::string& name);
+// FindVariable into a buffer the caller keeps; false for nullopt.
+bool ReadVariable(const std::string& name, std::string& out);
+
+enum class VariableMatch { Unknown, Same, Different };
+// Whether the host variable holds exactly text, compared in place.
+VariableMatch MatchVariable(const std::string& name, std::string_view text);
 
 // Runs one script command synchronously; false when no ScriptProcessor exists.
 bool RunScript(std::string_view command);

@@ -118,6 +118,9 @@ TADOTableForm::TADOTableForm(TADOForm& owner, const std::string& name)
       providerKind_(uint8_t(owner.Kind())), dataSet_(std::make_unique<DataSet>()),
       dataSource_(std::make_unique<kx::dataset::DataSource>(dataSet_.get())),
       editors_(std::make_unique<TableEditors>()) {
+    recNumVariable_ = VariableName("$RecNum");
+    recCountVariable_ = VariableName("$RecCount");
+    stateVariable_ = VariableName("$State");
     EnsureApplication();
     window_ = new TableWindow(*this);
     TableGrid& grid = window_->DBGrid();
@@ -296,12 +299,44 @@ std::string TADOTableForm::VariableName(const QString& suffix) const {
     return databaseId_ + "." + tableName_ + "." + suffix.toStdString();
 }
 
+const std::string& TADOTableForm::FieldVariable(const Field& f) {
+    const auto i = std::size_t(f.Index());
+    if (i >= fieldVariables_.size()) {
+        fieldVariables_.resize(i + 1);
+    }
+    FieldVariableName& e = fieldVariables_[i];
+    // The copy shares the name's data while the name is unchanged.
+    if (e.field != &f || e.fieldName.constData() != f.FieldName().constData()) {
+        e.field = &f;
+        e.fieldName = f.FieldName();
+        e.name = VariableName(e.fieldName);
+    }
+    return e.name;
+}
+
+bool TADOTableForm::ExportedText(const Field& f, std::string& out) {
+    if (!f.TextUtf8(out)) {
+        return false;
+    }
+    // Bytes up to blank are ASCII in UTF-8: the same cut as TrimRight.
+    std::size_t n = out.size();
+    while (n > 0 && static_cast<unsigned char>(out[n - 1]) <= ' ') {
+        --n;
+    }
+    out.resize(n);
+    return true;
+}
+
 void TADOTableForm::ExportField(Field& f) {
     try {
-        const std::string var = VariableName(f.FieldName());
+        const std::string& var = FieldVariable(f);
         const FieldKind k = f.DataType();
         if (IsTextKind(k)) {
-            SetVariable(var, TrimRight(f.Text()).toStdString());
+            if (ExportedText(f, textBuffer_)) {
+                SetVariable(var.c_str(), textBuffer_.c_str());
+            } else {
+                SetVariable(var, TrimRight(f.Text()).toStdString());
+            }
         } else if (IsNumericKind(k) || IsDateTimeKind(k)) {
             SetVariable(var, f.DisplayText().toStdString());
         } else if (IsBlobKind(k)) {
@@ -348,7 +383,7 @@ void TADOTableForm::ExportRecord() {
 
 void TADOTableForm::ClearFieldVariables() {
     for (int i = 0; i < dataSet_->FieldCount(); ++i) {
-        SetVariable(VariableName(dataSet_->Fields(i)->FieldName()), "");
+        SetVariable(FieldVariable(*dataSet_->Fields(i)).c_str(), "");
     }
 }
 
@@ -507,7 +542,7 @@ void TADOTableForm::AssignChangedVariables(bool explicitCommit) {
     for (int i = 0; i < ds.FieldCount(); ++i) {
         Field* f = ds.Fields(i);
         try {
-            const std::optional<std::string> v = FindVariable(VariableName(f->FieldName()));
+            const std::optional<std::string> v = FindVariable(FieldVariable(*f));
             if (!v) {
                 continue;
             }
@@ -537,26 +572,22 @@ void TADOTableForm::WriteBackVariables(bool explicitCommit) {
     if (!ds.Active()) {
         return;
     }
-    ds.DisableControls();
-    struct Enable {
-        TADOTableForm& t;
-        ~Enable() { t.EnableControlsQuietly(); }
-    } enable{*this};
-
     const bool inserting = ds.State() == dsInsert;
     const bool empty = !inserting && ds.IsEmpty();
     bool differs = false;
     if (!inserting) {
         try {
+            std::string& v = variableBuffer_;
             for (int i = 0; i < ds.FieldCount() && !differs; ++i) {
                 Field* f = ds.Fields(i);
-                const std::optional<std::string> v = FindVariable(VariableName(f->FieldName()));
-                if (!v) {
-                    continue;
+                const std::string& name = FieldVariable(*f);
+                if (!empty && ExportedText(*f, textBuffer_)) {
+                    differs = MatchVariable(name, textBuffer_) == VariableMatch::Different;
+                } else if (ReadVariable(name, v)) {
+                    differs =
+                        empty ? !v.empty()
+                              : Differs(*f, QString::fromStdString(v), BlobEntry(f->FieldName()));
                 }
-                differs = empty
-                              ? !v->empty()
-                              : Differs(*f, QString::fromStdString(*v), BlobEntry(f->FieldName()));
             }
         } catch (const std::exception& e) {
             if (ErrorDisplayCounter() >= 0) {
@@ -565,12 +596,17 @@ void TADOTableForm::WriteBackVariables(bool explicitCommit) {
         }
     }
     if (!inserting && !differs) {
-        return;
+        return; // the common case of a move: the controls hear nothing
     }
     if (!ds.CanModify()) {
         ReportError(LoadString(msReadOnlyTable));
         return;
     }
+    ds.DisableControls();
+    struct Enable {
+        TADOTableForm& t;
+        ~Enable() { t.EnableControlsQuietly(); }
+    } enable{*this};
     if (!IsEditing(ds)) {
         ds.Edit();
     }
@@ -714,7 +750,7 @@ void TADOTableForm::DataSetPostError(const DatabaseError&, DataAction& action) {
     DataSet& ds = *dataSet_;
     for (int i = 0; i < ds.FieldCount(); ++i) {
         Field* f = ds.Fields(i);
-        const std::optional<std::string> v = FindVariable(VariableName(f->FieldName()));
+        const std::optional<std::string> v = FindVariable(FieldVariable(*f));
         if (!v) {
             continue;
         }
@@ -749,18 +785,18 @@ void TADOTableForm::DataSetPostError(const DatabaseError&, DataAction& action) {
 
 void TADOTableForm::UpdateRecordStatus() {
     if (dataSource_->State() == dsInactive || dataSet_->IsEmpty()) {
-        SetVariable(VariableName("$RecNum"), "0");
-        SetVariable(VariableName("$RecCount"), "0");
+        SetVariable(recNumVariable_.c_str(), "0");
+        SetVariable(recCountVariable_.c_str(), "0");
         return;
     }
-    SetVariable(VariableName("$RecNum"), std::to_string(std::abs(dataSet_->RecNo())));
-    SetVariable(VariableName("$RecCount"), std::to_string(dataSet_->RecordCount()));
+    SetVariable(recNumVariable_.c_str(), std::to_string(std::abs(dataSet_->RecNo())).c_str());
+    SetVariable(recCountVariable_.c_str(), std::to_string(dataSet_->RecordCount()).c_str());
 }
 
 void TADOTableForm::ClearStatusVariables() {
-    SetVariable(VariableName("$RecNum"), "");
-    SetVariable(VariableName("$RecCount"), "");
-    SetVariable(VariableName("$State"), "");
+    SetVariable(recNumVariable_.c_str(), "");
+    SetVariable(recCountVariable_.c_str(), "");
+    SetVariable(stateVariable_.c_str(), "");
     ClearFieldVariables();
 }
 
@@ -786,7 +822,7 @@ void TADOTableForm::AfterScroll() {
 
 void TADOTableForm::DataSourceStateChange() {
     if (!inReport_) {
-        SetVariable(VariableName("$State"), DataSetStateName(dataSource_->State()).toStdString());
+        SetVariable(stateVariable_, DataSetStateName(dataSource_->State()).toStdString());
     }
 }
 

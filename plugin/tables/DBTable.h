@@ -103,6 +103,12 @@ public:
     void ReturnToBookmark(kx::dataset::Bookmark& b);
     // The variable name of a field or status suffix: "<db>.<table>.<suffix>".
     std::string VariableName(const QString& suffix) const;
+    // VariableName of field f, built once per field of the open data set:
+    // moving through a wide table asks for every name twice per record.
+    const std::string& FieldVariable(const kx::dataset::Field& f);
+    // For a text field: the text its variable gets (trailing blanks cut), as
+    // UTF-8 in out; false for other fields.
+    static bool ExportedText(const kx::dataset::Field& f, std::string& out);
 
     // --- status and events
     void UpdateRecordStatus();
@@ -218,6 +224,15 @@ private:
     QString foundField_;
     int foundColumn_ = 0;
     std::vector<std::unique_ptr<TMasterDetailRec>> relationships_;
+    struct FieldVariableName {
+        const kx::dataset::Field* field = nullptr;
+        QString fieldName;
+        std::string name;
+    };
+    std::vector<FieldVariableName> fieldVariables_; // by field index
+    std::string recNumVariable_, recCountVariable_, stateVariable_;
+    // Reused for every field of every move: no allocation per field.
+    std::string textBuffer_, variableBuffer_;
 };
 
 // The same operations as free functions, for the database object.

@@ -4,6 +4,8 @@
 #include "tests/platform/data/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 using namespace kx::data;
 
@@ -195,4 +197,40 @@ TEST(ClientRecordSet, WideRowsReadFieldByField) {
     rs.setSort(QStringLiteral("C20"));
     rs.moveFirst();
     expectRow(1, QStringLiteral("a much longer text than before"));
+}
+
+// The UTF-8 read of a value agrees with value() for stored rows, pending
+// edits and a new record, and declines values that are not text.
+TEST(ClientRecordSet, TextReadsAgreeWithValues) {
+    const QList<Column> cols{column(QStringLiteral("T"), DataType::VarWChar, 50),
+                             column(QStringLiteral("N"), DataType::Integer)};
+    ClientRecordSet rs(cols, {{QStringLiteral("Zoë · Ünal"), 7},
+                              {Value(), Value()},
+                              {QString(QStringLiteral("")), 1},
+                              {QStringLiteral("trailing  "), 2}});
+    std::string out = "stale";
+    auto text = [&](int col) -> std::optional<std::string> {
+        if (!rs.textUtf8(col, out))
+            return std::nullopt;
+        return out;
+    };
+    const std::optional<std::string> want[4] = {std::string("Zo\xc3\xab \xc2\xb7 \xc3\x9cnal"),
+                                                std::string(), std::string(),
+                                                std::string("trailing  ")};
+    for (int r = 1; r <= 4; ++r) {
+        rs.moveTo(r);
+        EXPECT_EQ(text(0), want[r - 1]) << "row " << r;
+        // A null reads as empty whatever the column; a number is no text.
+        EXPECT_EQ(text(1), r == 2 ? std::optional<std::string>("") : std::nullopt) << "row " << r;
+    }
+    rs.moveTo(1);
+    rs.setValue(0, QStringLiteral("edited"));
+    EXPECT_EQ(text(0), std::string("edited"));
+    rs.cancelUpdate();
+    EXPECT_EQ(text(0), want[0]);
+    rs.addNew();
+    EXPECT_EQ(text(0), std::string());
+    rs.cancelUpdate();
+    rs.moveTo(5);
+    EXPECT_THROW(rs.textUtf8(0, out), DataError);
 }

@@ -276,3 +276,29 @@ TEST_F(DataSetTest, BlobContentThroughFilesAndStreams) {
     ds.Post();
     EXPECT_EQ(rs->value(6).toByteArray(), QByteArray("newer"));
 }
+
+// A text field's UTF-8 read follows the data set's record in every state:
+// the browsed row, a pending edit, a new record; other kinds decline.
+TEST_F(DataSetTest, TextUtf8FollowsTheRecordInEveryState) {
+    Field* name = ds.FieldByName("Name");
+    std::string out;
+    auto text = [&] {
+        EXPECT_TRUE(name->TextUtf8(out));
+        EXPECT_EQ(QString::fromStdString(out), name->Text());
+        return out;
+    };
+    ds.First();
+    EXPECT_EQ(text(), "Alice");
+    ds.Next();
+    EXPECT_EQ(text(), "Bob");
+    ds.Edit();
+    name->SetAsString(QStringLiteral("Bjørn"));
+    EXPECT_EQ(text(), "Bj\xc3\xb8rn");
+    ds.Cancel();
+    EXPECT_EQ(text(), "Bob");
+    ds.Append();
+    EXPECT_EQ(text(), "");
+    ds.Cancel();
+    EXPECT_FALSE(ds.FieldByName("Amount")->TextUtf8(out));
+    EXPECT_FALSE(ds.FieldByName("ID")->TextUtf8(out));
+}

@@ -171,6 +171,31 @@ TEST_F(TableObjectTest, ChangedVariablesAreWrittenBackOnMoveOnlyWithAutoEdit) {
     EXPECT_EQ(Stored("SELECT Name FROM Clients WHERE ID=2").toString(), "Robert");
 }
 
+// Text variables are compared with the text they were given: blanks the
+// export cut off and letters outside ASCII are no change; an edited letter
+// outside ASCII is.
+TEST_F(TableObjectTest, TextWriteBackSeesOnlyRealChanges) {
+    {
+        kx::data::Connection c;
+        c.open(Jet());
+        c.execute("UPDATE Clients SET Name = 'Ann   ' WHERE ID = 1");
+        c.execute(QString::fromUtf8("UPDATE Clients SET Name = 'Zo\u00eb' WHERE ID = 2"));
+    }
+    Table("vrnOpenTable", {""});
+    EXPECT_EQ(Var("Name"), "Ann");
+    Table("vrnNext"); // nothing changed: row 1 keeps its blanks
+    EXPECT_EQ(Stored("SELECT Name FROM Clients WHERE ID=1").toString(), "Ann   ");
+    EXPECT_EQ(Var("Name"), "Zo\xc3\xab");
+    Table("vrnPrev");
+    EXPECT_EQ(Stored("SELECT Name FROM Clients WHERE ID=2").toString(),
+              QString::fromUtf8("Zo\u00eb"));
+    Table("vrnNext");
+    SetVar("Name", "Zo\xc3\xa9");
+    Table("vrnNext");
+    EXPECT_EQ(Stored("SELECT Name FROM Clients WHERE ID=2").toString(),
+              QString::fromUtf8("Zo\u00e9"));
+}
+
 // A new record filled in only through its variables must survive whatever
 // moves the record pointer next.
 TEST_F(TableObjectTest, NewRecordFilledThroughVariablesIsStoredByTheNextMove) {
