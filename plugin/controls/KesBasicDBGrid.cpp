@@ -3,6 +3,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/FormatSettings.h"
 #include "plugin/controls/GridGlyphs.h"
+#include "plugin/controls/KesDBNavigator.h"
 #include "plugin/host/ErrorReporting.h"
 #include "plugin/tables/BlobFile.h"
 
@@ -12,9 +13,13 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVariant>
 #include <QWheelEvent>
@@ -194,6 +199,17 @@ KesBasicDBGrid::KesBasicDBGrid(QWidget* parent)
             OnEditChange();
         }
     });
+    dropButton_ = new QToolButton(editor_);
+    dropButton_->setArrowType(Qt::DownArrow);
+    dropButton_->setFocusPolicy(Qt::NoFocus);
+    dropButton_->hide();
+    connect(dropButton_, &QToolButton::clicked, this, [this] {
+        if (DropDownVisible()) {
+            CloseDropDown(false);
+        } else {
+            OpenDropDown();
+        }
+    });
     SetScrollBars(ssBoth);
 }
 
@@ -230,6 +246,9 @@ bool KesBasicDBGrid::LinkActive() const {
 void KesBasicDBGrid::LinkActiveChanged() {
     CloseEditor();
     DetachControl();
+    // Bookmarks belong to the record set that is gone.
+    selectedRows_.clear();
+    selecting_ = false;
     RebuildColumns();
     UpdateLayout();
 }
@@ -248,9 +267,11 @@ void KesBasicDBGrid::LinkDataChanged() {
             settingEditor_ = false;
         }
     }
+    if (!getenv("XC")) {
     UpdateScrollBars();
     PlaceControl();
     viewport()->update();
+    }
 }
 
 void KesBasicDBGrid::LinkRecordChanged(Field* field) {
@@ -338,6 +359,233 @@ void KesBasicDBGrid::SetSelectedIndex(int column) {
         return;
     }
     MoveToColumn(column);
+}
+
+int KesBasicDBGrid::FirstScrollingColumn() const {
+    int first = -1;
+    for (int i = 0; i < int(columns_.size()); ++i) {
+        if (!columns_[size_t(i)].visible) {
+            continue;
+        }
+        if (i >= FixedCols) {
+            return i;
+        }
+        if (first < 0) {
+            first = i;
+        }
+    }
+    return first; // every visible column is frozen
+}
+
+bool KesBasicDBGrid::MovableColumn(int column) const {
+    return column >= FixedCols && column < int(columns_.size()) && columns_[size_t(column)].visible;
+}
+
+// ------------------------------------------------------------------ row multi-selection
+
+void KesBasicDBGrid::SetMultiSelect(bool on) {
+    if (on) {
+        Options |= dgMultiSelect;
+    } else {
+        Options &= ~dgMultiSelect;
+        ClearSelectedRows();
+    }
+    viewport()->update();
+}
+
+const std::vector<Bookmark>& KesBasicDBGrid::SelectedRows() {
+    DataSet* ds = GetDataSet();
+    if (!MultiSelect() || !LinkActive()) {
+        selectedRows_.clear();
+        selecting_ = false;
+        return selectedRows_;
+    }
+    std::erase_if(selectedRows_, [ds](Bookmark b) { return !ds->BookmarkValid(b); });
+    return selectedRows_;
+}
+
+bool KesBasicDBGrid::RowSelected(Bookmark bookmark) const {
+    return bookmark.isValid() && MultiSelect() &&
+           std::find(selectedRows_.begin(), selectedRows_.end(), bookmark) != selectedRows_.end();
+}
+
+bool KesBasicDBGrid::CurrentRowSelected() const {
+    return LinkActive() && RowSelected(GetDataSet()->GetBookmark());
+}
+
+void KesBasicDBGrid::SetCurrentRowSelected(bool on) {
+    if (!MultiSelect() || !LinkActive()) {
+        return;
+    }
+    const Bookmark b = GetDataSet()->GetBookmark();
+    if (!b.isValid() || RowSelected(b) == on) {
+        return;
+    }
+    if (on) {
+        selectedRows_.push_back(b);
+    } else {
+        std::erase(selectedRows_, b);
+    }
+    viewport()->update();
+}
+
+void KesBasicDBGrid::ClearSelectedRows() {
+    selecting_ = false;
+    if (!selectedRows_.empty()) {
+        selectedRows_.clear();
+        viewport()->update();
+    }
+}
+
+Bookmark KesBasicDBGrid::BookmarkOfRecord(int recNo) const {
+    DataSet* ds = GetDataSet();
+    if (!LinkActive() || recNo < 1 || recNo > ds->RecordCount()) {
+        return {};
+    }
+    if (recNo == ds->RecNo()) {
+        return ds->GetBookmark();
+    }
+    // Read beside the current record without moving the data set.
+    kx::data::RecordSet* rs = ds->RecordSet();
+    const int current = rs->recordNumber();
+    Bookmark b;
+    if (rs->moveTo(recNo)) {
+        b = rs->bookmark();
+    }
+    if (current > 0) {
+        rs->moveTo(current);
+    }
+    return b;
+}
+
+int KesBasicDBGrid::RecordOfBookmark(Bookmark bookmark) const {
+    DataSet* ds = GetDataSet();
+    if (!LinkActive() || !bookmark.isValid()) {
+        return 0;
+    }
+    kx::data::RecordSet* rs = ds->RecordSet();
+    const int current = rs->recordNumber();
+    int n = 0;
+    if (rs->moveToBookmark(bookmark)) {
+        n = rs->recordNumber();
+    }
+    if (current > 0) {
+        rs->moveTo(current);
+    }
+    return n;
+}
+
+Bookmark KesBasicDBGrid::RowBookmark(int row) const {
+    DataSet* ds = GetDataSet();
+    if (!LinkActive()) {
+        return {};
+    }
+    return BookmarkOfRecord(ds->RecNo() - ds->ActiveRow() + row);
+}
+
+void KesBasicDBGrid::ShiftMove(int distance) {
+    DataSet* ds = GetDataSet();
+    ApplyEditorText();
+    HideEditor();
+    DetachControl();
+    acPrefix_.clear();
+    ds->CheckBrowseMode();
+    bool addAfter = false;
+    if (!selecting_) {
+        selectionAnchor_ = ds->GetBookmark();
+        SetCurrentRowSelected(true);
+        selecting_ = true;
+        addAfter = true;
+    } else {
+        const int order = ds->CompareBookmarks(ds->GetBookmark(), selectionAnchor_);
+        const int sign = order < 0 ? -1 : order > 0 ? 1 : 0;
+        // Moving back towards the anchor gives up the row left.
+        addAfter = sign != -distance;
+        if (!addAfter) {
+            SetCurrentRowSelected(false);
+        }
+    }
+    ds->MoveBy(distance);
+    if (addAfter) {
+        SetCurrentRowSelected(true);
+    }
+    UpdateScrollBars();
+}
+
+void KesBasicDBGrid::SelectionClick(Qt::KeyboardModifiers mods) {
+    if (!MultiSelect() || !LinkActive()) {
+        return;
+    }
+    DataSet* ds = GetDataSet();
+    selecting_ = false;
+    if (mods & Qt::ControlModifier) {
+        SetCurrentRowSelected(!CurrentRowSelected());
+    } else if ((mods & Qt::ShiftModifier) && !SelectedRows().empty()) {
+        const int last = RecordOfBookmark(selectedRows_.back());
+        SetCurrentRowSelected(!CurrentRowSelected());
+        if (CurrentRowSelected() && last > 0) {
+            const int clicked = ds->RecNo();
+            const int step = clicked < last ? -1 : 1;
+            for (int n = last + step; n != clicked; n += step) {
+                const Bookmark b = BookmarkOfRecord(n);
+                if (b.isValid() && !RowSelected(b)) {
+                    selectedRows_.push_back(b);
+                }
+            }
+            // The clicked row stays the last one selected.
+            std::erase(selectedRows_, ds->GetBookmark());
+            selectedRows_.push_back(ds->GetBookmark());
+        }
+    } else {
+        selectedRows_.clear();
+        if (ClearSelection) {
+            SetCurrentRowSelected(true);
+        }
+    }
+    viewport()->update();
+}
+
+// ------------------------------------------------------------------ deleting
+
+std::function<bool(const QString&, const QString&)>& KesBasicDBGrid::ConfirmDelete() {
+    static std::function<bool(const QString&, const QString&)> ask = [](const QString& text,
+                                                                        const QString& caption) {
+        return QMessageBox::question(QApplication::activeWindow(), caption, text,
+                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    return ask;
+}
+
+bool KesBasicDBGrid::DeleteCurrentRecord() {
+    DataSet* ds = GetDataSet();
+    if (!LinkActive() || ReadOnly || link_->ReadOnly() || !ds->CanModify()) {
+        return false;
+    }
+    const bool inserting = ds->State() == dsInsert;
+    if (!inserting && ds->IsEmpty()) {
+        return false;
+    }
+    if ((Options & dgConfirmDelete) && !ConfirmDelete()("Delete record?", "Confirm")) {
+        return false;
+    }
+    CloseDropDown(false);
+    editorModified_ = false;
+    HideEditor();
+    DetachControl();
+    if (inserting) {
+        ds->Cancel(); // the unposted record is all there is to delete
+        return true;
+    }
+    if (ds->State() == dsEdit) {
+        // The data set's Delete would only drop the edit; the record must go.
+        ds->Cancel();
+    }
+    const Bookmark gone = ds->GetBookmark();
+    ds->Delete();
+    std::erase(selectedRows_, gone);
+    UpdateScrollBars();
+    viewport()->update();
+    return true;
 }
 
 // ------------------------------------------------------------------ row heights
@@ -511,6 +759,13 @@ void KesBasicDBGrid::UpdateLayout() {
         ~Done() { f = false; }
     } done{layingOut_};
     link_->SetBufferCount(VisibleRowCount());
+    if (selectedIndex_ < FixedCols && FirstScrollingColumn() >= FixedCols) {
+        if (EditorMode() || control_) {
+            MoveToColumn(FirstScrollingColumn());
+        } else {
+            selectedIndex_ = FirstScrollingColumn();
+        }
+    }
     UpdateColumnWidths();
     UpdateScrollBars();
     if (EditorMode()) {
@@ -804,6 +1059,13 @@ void KesBasicDBGrid::PaintGrid(QPainter& p, const QRect& update) {
     DrawLines(p);
     const int rows = link_->RecordCount();
     const QRect selection = CellRect(selectedIndex_, LinkActive() ? link_->ActiveRecord() : -2);
+    // Which rows a multi-selection holds, looked up once per row.
+    paintRowSelected_.assign(size_t(qMax(0, rows)), false);
+    if (!selectedRows_.empty() && MultiSelect()) {
+        for (int row = 0; row < rows; ++row) {
+            paintRowSelected_[size_t(row)] = RowSelected(RowBookmark(row));
+        }
+    }
     const int frozen = FrozenRight();
     for (int row = (Options & dgTitles) ? -1 : 0; row < rows; ++row) {
         for (int column = -1; column < int(columns_.size()); ++column) {
@@ -824,6 +1086,13 @@ void KesBasicDBGrid::PaintGrid(QPainter& p, const QRect& update) {
             DrawCell(p, column, row, fixed, !fixed && r == selection && selection.isValid());
             p.restore();
         }
+    }
+    // Where a dragged column title would land.
+    const int from = DraggedColumn(), to = DragTarget();
+    if (from >= 0 && to >= 0 && to != from) {
+        const QRect t = CellRect(to, -1);
+        const int x = to < from ? t.left() : t.right() + 1;
+        p.fillRect(QRect(x - 1, 0, 3, viewport()->height()), HighlightColor);
     }
 }
 
@@ -964,6 +1233,8 @@ void KesBasicDBGrid::DrawCell(QPainter& p, int column, int row, bool fixed, bool
         DrawTitle(p, column, r);
     } else {
         const GridColumn& col = columns_[size_t(column)];
+        const bool rowSelected =
+            row < int(paintRowSelected_.size()) && paintRowSelected_[size_t(row)];
         ActiveRecordScope scope(*link_, row);
         const bool current = LinkActive() && row == link_->ActiveRecord();
         bool highlight = selected;
@@ -972,6 +1243,9 @@ void KesBasicDBGrid::DrawCell(QPainter& p, int column, int row, bool fixed, bool
         }
         if (selected && !((hasFocus() || (Options & dgAlwaysShowSelection)) && !EditorMode())) {
             highlight = (Options & dgRowSelect) && current;
+        }
+        if (rowSelected) {
+            highlight = true; // drawn like the selected cell
         }
         QColor bg = col.color.isValid() ? col.color : Color;
         QColor second;
@@ -1198,8 +1472,100 @@ void KesBasicDBGrid::ShowEditor() {
     editorModified_ = false;
     editor_->setGeometry(CellRect(selectedIndex_, link_->ActiveRecord()));
     editor_->show();
+    PlaceDropButton();
     editor_->setFocus();
     editor_->selectAll();
+}
+
+void KesBasicDBGrid::PlaceDropButton() {
+    const bool pick = EditorMode() && selectedIndex_ < int(columns_.size()) &&
+                      !columns_[size_t(selectedIndex_)].pickList.isEmpty();
+    if (!pick) {
+        dropButton_->hide();
+        editor_->setTextMargins(0, 0, 0, 0);
+        return;
+    }
+    const int w = qMin(16, editor_->width() / 2);
+    dropButton_->setGeometry(editor_->width() - w, 0, w, editor_->height());
+    editor_->setTextMargins(0, 0, w, 0);
+    dropButton_->show();
+}
+
+bool KesBasicDBGrid::DropDownVisible() const {
+    return dropList_ && dropList_->isVisible();
+}
+
+void KesBasicDBGrid::OpenDropDown() {
+    if (!EditorMode() || selectedIndex_ >= int(columns_.size())) {
+        return;
+    }
+    const GridColumn& col = columns_[size_t(selectedIndex_)];
+    if (col.pickList.isEmpty()) {
+        return;
+    }
+    if (!dropList_) {
+        dropList_ = new QListWidget(this);
+        dropList_->setWindowFlags(Qt::Popup);
+        dropList_->setFocusPolicy(Qt::StrongFocus);
+        dropList_->installEventFilter(this);
+        connect(dropList_, &QListWidget::itemClicked, this,
+                [this] { RunGuarded([&] { CloseDropDown(true); }); });
+    }
+    dropList_->clear();
+    dropList_->addItems(col.pickList);
+    QPalette pal = dropList_->palette();
+    pal.setColor(QPalette::Base, EditColor);
+    pal.setColor(QPalette::Text, EditTextColor);
+    dropList_->setPalette(pal);
+    dropList_->setFont(editor_->font());
+    const QString text = editor_->text();
+    int current = -1;
+    for (int i = 0; i < col.pickList.size(); ++i) {
+        if (col.pickList[i].compare(text, Qt::CaseInsensitive) == 0) {
+            current = i;
+            break;
+        }
+    }
+    dropList_->setCurrentRow(current);
+    const int rows = qBound(1, col.dropDownRows, int(col.pickList.size()));
+    const int frame = 2 * dropList_->frameWidth();
+    const int rowHeight = qMax(1, dropList_->sizeHintForRow(0));
+    int width = qMax(editor_->width(), dropList_->sizeHintForColumn(0) + frame + 4);
+    if (rows < col.pickList.size()) {
+        width += dropList_->verticalScrollBar()->sizeHint().width();
+    }
+    dropList_->resize(width, rows * rowHeight + frame);
+    dropList_->move(editor_->mapToGlobal(QPoint(0, editor_->height())));
+    dropList_->show();
+    dropList_->setFocus();
+}
+
+void KesBasicDBGrid::CloseDropDown(bool accept) {
+    if (!DropDownVisible()) {
+        return;
+    }
+    QListWidgetItem* item = dropList_->currentItem();
+    dropList_->hide();
+    if (EditorMode()) {
+        editor_->setFocus();
+    }
+    if (!accept || !item || !EditorMode() || !CanEditCell()) {
+        return;
+    }
+    Field* f = SelectedFieldPtr();
+    if (!f || !link_->Edit()) {
+        return;
+    }
+    const QString text = item->text();
+    f->SetText(text);
+    settingEditor_ = true;
+    editor_->setText(text);
+    settingEditor_ = false;
+    editorModified_ = false; // the field holds it already
+    editor_->selectAll();
+    if (OnEditChange) {
+        OnEditChange();
+    }
 }
 
 void KesBasicDBGrid::ApplyEditorText() {
@@ -1212,7 +1578,8 @@ void KesBasicDBGrid::HideEditor() {
     if (!EditorMode()) {
         return;
     }
-    const bool hadFocus = editor_->hasFocus();
+    CloseDropDown(false);
+    const bool hadFocus = editor_->hasFocus() || DropDownVisible();
     editorModified_ = false;
     editor_->hide();
     if (hadFocus) {
@@ -1338,6 +1705,9 @@ void KesBasicDBGrid::MoveToColumn(int column) {
     if (column < 0 || column >= int(columns_.size())) {
         return;
     }
+    if (column < FixedCols && FirstScrollingColumn() >= FixedCols) {
+        column = FirstScrollingColumn(); // frozen columns never hold the cell cursor
+    }
     ApplyEditorText();
     const bool wasEditing = EditorMode();
     HideEditor();
@@ -1384,61 +1754,101 @@ void KesBasicDBGrid::keyPressEvent(QKeyEvent* e) {
     RunGuarded([&] {
         DataSet* ds = GetDataSet();
         const bool ctrl = e->modifiers() & Qt::ControlModifier;
+        const bool shift = e->modifiers() & Qt::ShiftModifier;
+        const bool rowSelect = Options & dgRowSelect;
+        const int firstColumn = FirstScrollingColumn();
+        // The next visible column that the cell cursor may enter: frozen
+        // columns are left to the mouse.
         auto nextVisible = [&](int from, int step) {
             for (int i = from + step; i >= 0 && i < int(columns_.size()); i += step) {
-                if (columns_[size_t(i)].visible) {
+                if (columns_[size_t(i)].visible && (i >= firstColumn || firstColumn < 0)) {
                     return i;
                 }
             }
             return -1;
         };
+        int visibleColumns = 0;
+        for (const GridColumn& c : columns_) {
+            visibleColumns += c.visible ? 1 : 0;
+        }
+        if (ctrl && MultiSelect() && ClearSelection) {
+            switch (e->key()) {
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_End:
+            case Qt::Key_Home:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                ClearSelectedRows();
+                break;
+            default:
+                break;
+            }
+        }
         switch (e->key()) {
         case Qt::Key_Up:
-            MoveRows(-1, false);
+        case Qt::Key_Down: {
+            const int step = e->key() == Qt::Key_Up ? -1 : 1;
+            if (MultiSelect() && LinkActive() && ds->State() != dsInsert && !ctrl) {
+                if (shift) {
+                    ShiftMove(step);
+                    return;
+                }
+                ClearSelectedRows();
+            }
+            MoveRows(step, step > 0);
             return;
-        case Qt::Key_Down:
-            MoveRows(1, true);
-            return;
+        }
         case Qt::Key_PageUp:
+            ClearSelectedRows();
             MoveRows(-VisibleRowCount(), false);
             return;
         case Qt::Key_PageDown:
+            ClearSelectedRows();
             MoveRows(VisibleRowCount(), false);
             return;
         case Qt::Key_Home:
-            if (ctrl) {
-                if (LinkActive()) {
-                    ds->First();
+        case Qt::Key_End: {
+            const bool home = e->key() == Qt::Key_Home;
+            if (ctrl || rowSelect || visibleColumns == 1) {
+                if (!ctrl) {
+                    ClearSelectedRows();
                 }
-            } else if (int c = nextVisible(-1, 1); c >= 0) {
-                MoveToColumn(c);
-            }
-            return;
-        case Qt::Key_End:
-            if (ctrl) {
                 if (LinkActive()) {
-                    ds->Last();
+                    ApplyEditorText();
+                    HideEditor();
+                    DetachControl();
+                    home ? ds->First() : ds->Last();
+                    UpdateScrollBars();
                 }
+            } else if (home) {
+                MoveToColumn(firstColumn);
             } else if (int c = nextVisible(int(columns_.size()), -1); c >= 0) {
                 MoveToColumn(c);
             }
             return;
+        }
         case Qt::Key_Left:
-            if (int c = nextVisible(selectedIndex_, -1); c >= 0) {
+        case Qt::Key_Right: {
+            if (rowSelect) {
+                ClearSelectedRows();
+                return;
+            }
+            if (e->key() == Qt::Key_Left && ctrl && FixedCols > 0) {
+                MoveToColumn(firstColumn);
+            } else if (int c = nextVisible(selectedIndex_, e->key() == Qt::Key_Left ? -1 : 1);
+                       c >= 0) {
                 MoveToColumn(c);
             }
             return;
-        case Qt::Key_Right:
-            if (int c = nextVisible(selectedIndex_, 1); c >= 0) {
-                MoveToColumn(c);
-            }
-            return;
+        }
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-            if (Options & dgTabs) {
-                const bool back = e->key() == Qt::Key_Backtab;
+            if ((Options & dgTabs) && !(e->modifiers() & Qt::AltModifier)) {
+                const bool back = e->key() == Qt::Key_Backtab || shift;
                 int c = nextVisible(selectedIndex_, back ? -1 : 1);
                 if (c < 0) {
+                    ClearSelectedRows();
                     c = nextVisible(back ? int(columns_.size()) : -1, back ? -1 : 1);
                     MoveRows(back ? -1 : 1, !back && MayAddRecords());
                 }
@@ -1446,6 +1856,11 @@ void KesBasicDBGrid::keyPressEvent(QKeyEvent* e) {
                 return;
             }
             break;
+        case Qt::Key_Delete:
+            if (ctrl) {
+                DeleteCurrentRecord();
+            }
+            return; // a plain Delete opens no editor
         case Qt::Key_F2:
             ShowEditor();
             return;
@@ -1465,6 +1880,7 @@ void KesBasicDBGrid::keyPressEvent(QKeyEvent* e) {
             }
             return;
         case Qt::Key_Escape:
+            ClearSelectedRows();
             if (EditorMode() && editorModified_) {
                 if (Field* f = SelectedFieldPtr()) {
                     settingEditor_ = true;
@@ -1482,6 +1898,7 @@ void KesBasicDBGrid::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Insert:
             if (LinkActive() && MayAddRecords() && !ReadOnly && (Options & dgEditing) &&
                 ds->CanModify()) {
+                ClearSelectedRows();
                 ApplyEditorText();
                 HideEditor();
                 ds->Insert();
@@ -1529,9 +1946,53 @@ void KesBasicDBGrid::keyPressEvent(QKeyEvent* e) {
     });
 }
 
+bool KesBasicDBGrid::event(QEvent* e) {
+    // With the tabs option Tab moves between cells instead of to the next control.
+    if (e->type() == QEvent::KeyPress && (Options & dgTabs)) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
 bool KesBasicDBGrid::eventFilter(QObject* o, QEvent* e) {
+    if (o == editor_ && e->type() == QEvent::Resize) {
+        PlaceDropButton();
+    }
+    if (o == dropList_ && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            RunGuarded([&] { CloseDropDown(true); });
+            return true;
+        case Qt::Key_Escape:
+        case Qt::Key_F4:
+            CloseDropDown(false);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (k->modifiers() & Qt::AltModifier) {
+                RunGuarded([&] { CloseDropDown(true); });
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
     if (o == editor_ && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Down || k->key() == Qt::Key_Up) &&
+            (k->modifiers() & Qt::AltModifier) &&
+            !columns_[size_t(selectedIndex_)].pickList.isEmpty()) {
+            DropDownVisible() ? RunGuarded([&] { CloseDropDown(true); }) : OpenDropDown();
+            return true;
+        }
         switch (k->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
@@ -1544,6 +2005,18 @@ bool KesBasicDBGrid::eventFilter(QObject* o, QEvent* e) {
         case Qt::Key_Escape:
             keyPressEvent(k);
             return true;
+        case Qt::Key_Delete:
+            if (k->modifiers() & Qt::ControlModifier) {
+                keyPressEvent(k);
+                return true;
+            }
+            return false;
+        case Qt::Key_F4:
+            if (!columns_[size_t(selectedIndex_)].pickList.isEmpty()) {
+                DropDownVisible() ? CloseDropDown(false) : OpenDropDown();
+                return true;
+            }
+            return false;
         case Qt::Key_Left:
             if ((Options & dgAlwaysShowEditor) &&
                 (editor_->cursorPosition() == 0 || (k->modifiers() & Qt::ControlModifier))) {
@@ -1701,9 +2174,28 @@ void KesBasicDBGrid::mousePressEvent(QMouseEvent* e) {
                 return;
             }
         }
-        if (row < 0 && column >= 0 && TitleButtons && LinkActive() &&
-            e->button() == Qt::RightButton && (Options & dgColumnResize)) {
-            dragColumn_ = column;
+        if (row < 0 && column < 0) {
+            if (e->button() == Qt::RightButton && TitleArrow && (Options & dgTitles) &&
+                (Options & dgIndicator)) {
+                if (OnTitleArrowMenuEvent) {
+                    OnTitleArrowMenuEvent();
+                }
+                if (TitlePopup) {
+                    TitlePopup->popup(e->globalPosition().toPoint());
+                }
+            }
+            return;
+        }
+        // A title drag moves its column: the right button while titles are
+        // buttons, the left one otherwise.
+        const bool moveButton =
+            TitleButtons ? e->button() == Qt::RightButton : e->button() == Qt::LeftButton;
+        if (row < 0 && column >= 0 && LinkActive() && moveButton && (Options & dgColumnResize) &&
+            MovableColumn(column)) {
+            moveColumn_ = column;
+            moveTarget_ = column;
+            moveStarted_ = false;
+            movePressPos_ = pos;
             return;
         }
         if (row < 0 && column >= 0) {
@@ -1731,6 +2223,9 @@ void KesBasicDBGrid::mousePressEvent(QMouseEvent* e) {
         if (!LinkActive()) {
             return;
         }
+        if (column >= 0 && column < FixedCols && FirstScrollingColumn() >= FixedCols) {
+            column = -1; // a frozen cell moves the record only, as the indicator does
+        }
         const bool sameCell = row == link_->ActiveRecord() && column == selectedIndex_;
         if (row != link_->ActiveRecord()) {
             ApplyEditorText();
@@ -1742,7 +2237,11 @@ void KesBasicDBGrid::mousePressEvent(QMouseEvent* e) {
         if (column >= 0 && column != selectedIndex_) {
             MoveToColumn(column);
         }
-        if (sameCell && column >= 0 && e->button() == Qt::LeftButton) {
+        if (e->button() == Qt::LeftButton) {
+            SelectionClick(e->modifiers());
+        }
+        if (sameCell && column >= 0 && e->button() == Qt::LeftButton &&
+            !(MultiSelect() && (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))) {
             Field* f = SelectedFieldPtr();
             if (IsBooleanCell(f)) {
                 if (CanEditCell()) {
@@ -1767,6 +2266,28 @@ void KesBasicDBGrid::mouseMoveEvent(QMouseEvent* e) {
         columns_[size_t(sizingColumn_)].width = qMax(1, pos.x() - sizingOffset_ - r.left());
         UpdateScrollBars();
         viewport()->update();
+        return;
+    }
+    if (moveColumn_ >= 0) {
+        if (!moveStarted_ &&
+            (pos - movePressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+            moveStarted_ = true;
+        }
+        if (moveStarted_) {
+            int target = -1;
+            for (int i = 0; i < int(columns_.size()); ++i) {
+                const QRect r = CellRect(i, -1);
+                if (MovableColumn(i) && !r.isEmpty() && pos.x() >= r.left() &&
+                    pos.x() <= r.right() && r.left() >= FrozenRight()) {
+                    target = i;
+                }
+            }
+            if (target >= 0) {
+                moveTarget_ = target;
+            }
+            viewport()->setCursor(Qt::SizeHorCursor);
+            viewport()->update();
+        }
         return;
     }
     if (pressedTitle_ >= 0) {
@@ -1814,14 +2335,31 @@ void KesBasicDBGrid::mouseReleaseEvent(QMouseEvent* e) {
         }
         int column = -2, row = -2;
         const bool inCell = CellAt(pos, column, row);
-        if (dragColumn_ >= 0) {
-            const int from = dragColumn_;
-            dragColumn_ = -1;
-            if (inCell && row < 0 && column >= 0 && column != from) {
-                MoveColumn(from, column);
-                UpdateLayout();
+        if (moveColumn_ >= 0) {
+            const int from = moveColumn_;
+            const bool moved = moveStarted_ || (pos - movePressPos_).manhattanLength() >=
+                                                   QApplication::startDragDistance();
+            int to = moveStarted_ ? moveTarget_ : -1;
+            if (!moveStarted_ && inCell && row < 0 && MovableColumn(column)) {
+                to = column;
             }
-            return;
+            moveColumn_ = moveTarget_ = -1;
+            moveStarted_ = false;
+            viewport()->setCursor(Qt::ArrowCursor);
+            viewport()->update();
+            if (moved) {
+                if (to >= 0 && to != from) {
+                    MoveColumn(from, to);
+                    UpdateLayout();
+                    if (OnColumnMoved) {
+                        OnColumnMoved(from, to);
+                    }
+                }
+                return;
+            }
+            if (e->button() == Qt::RightButton) {
+                return;
+            }
         }
         if (pressedTitle_ >= 0) {
             const int pressed = pressedTitle_;

@@ -26,6 +26,9 @@
 #include <vector>
 
 class QLineEdit;
+class QListWidget;
+class QMenu;
+class QToolButton;
 
 namespace kx::plugin {
 
@@ -134,11 +137,37 @@ public:
     int ColumnOfField(const QString& fieldName) const;
     // Moves column `from` to position `to`.
     void MoveColumn(int from, int to);
+    // The column a title drag is moving, and the column it would land on
+    // (-1 when no drag is under way).
+    int DraggedColumn() const { return moveColumn_ >= 0 && moveStarted_ ? moveColumn_ : -1; }
+    int DragTarget() const { return moveStarted_ ? moveTarget_ : -1; }
     // Applies changed column settings: widths fitted again, repainted.
     void ApplyColumns();
     // Marks the column list as set up by hand.
     void SetCustomized(bool on) { customized_ = on; }
     bool Customized() const { return customized_; }
+
+    // --- row multi-selection (the dgMultiSelect option)
+    bool MultiSelect() const { return (Options & dgMultiSelect) != 0; }
+    // Turning it off forgets every selected row.
+    void SetMultiSelect(bool on);
+    // Bookmarks of the selected rows in the order they were selected; rows
+    // that no longer exist are dropped first. Empty without MultiSelect.
+    const std::vector<kx::dataset::Bookmark>& SelectedRows();
+    bool RowSelected(kx::dataset::Bookmark bookmark) const;
+    bool CurrentRowSelected() const;
+    // Adds the current record to the selection or takes it out.
+    void SetCurrentRowSelected(bool on);
+    void ClearSelectedRows();
+
+    // Deletes the current record as Ctrl+Delete does: asks "Delete record?"
+    // first with the confirm-delete option; an unposted new record is
+    // discarded, an unposted edit is dropped before its record goes. True
+    // when something was deleted or discarded.
+    bool DeleteCurrentRecord();
+    // Asks the user (text, caption) before a deletion; true for OK.
+    // Replaceable for tests.
+    static std::function<bool(const QString&, const QString&)>& ConfirmDelete();
 
     // --- current cell
     int SelectedIndex() const { return selectedIndex_; }
@@ -186,6 +215,10 @@ public:
     bool PostOnEnter = false;
     bool BeepOnError = true;
     bool ClearSelection = true;
+    // A right press on the top-left corner cell raises OnTitleArrowMenuEvent
+    // and pops TitlePopup up (titles and indicator shown).
+    bool TitleArrow = false;
+    QMenu* TitlePopup = nullptr;
 
     // Row heights: with AutoSizeRows the font decides; otherwise RowsHeight
     // and TitleRowHeight.
@@ -227,6 +260,17 @@ public:
     void HideEditor();
     void CloseEditor() { HideEditor(); }
     QLineEdit* InplaceEditor() const { return editor_; }
+    // The pick-list drop-down of the in-place editor: the button shown at the
+    // editor's right for a column with a pick list, and the list it opens.
+    QToolButton* DropDownButton() const { return dropButton_; }
+    QListWidget* DropDownList() const { return dropList_; }
+    bool DropDownVisible() const;
+    // Opens the list under the current cell (Alt+Down, F4 or the button);
+    // nothing without a pick list or an open editor.
+    void OpenDropDown();
+    // Closes it; with accept, the chosen item becomes the editor's text and
+    // the field's text.
+    void CloseDropDown(bool accept);
     std::vector<EditControlItem>& EditControls() { return editControls_; }
     // The external control now over a cell, or nullptr.
     QWidget* AttachedControl() const { return control_; }
@@ -247,6 +291,9 @@ public:
     std::function<void(int column, kx::dataset::Field*)> OnTitleBtnClick;
     std::function<void(int column, kx::dataset::Field*, bool& enabled)> OnCheckButton;
     std::function<void(int dataColumn, int width)> OnColumnResized;
+    // After the user dragged a column title to another place.
+    std::function<void(int from, int to)> OnColumnMoved;
+    std::function<void()> OnTitleArrowMenuEvent;
     std::function<void()> OnRowResized;
     std::function<void()> OnTopLeftChanged;
     std::function<void(kx::dataset::Field*, bool& allow)> OnShowEditor;
@@ -294,6 +341,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -325,6 +373,14 @@ private:
     void ToggleBoolean(kx::dataset::Field* f, int how); // 0 false, 1 true, 2 toggle
     void ApplyEditorText();
     void ShowHint(const QPoint& pos, const QPoint& global);
+    int FirstScrollingColumn() const;
+    bool MovableColumn(int column) const;
+    kx::dataset::Bookmark RowBookmark(int row) const;
+    kx::dataset::Bookmark BookmarkOfRecord(int recNo) const;
+    int RecordOfBookmark(kx::dataset::Bookmark b) const;
+    void ShiftMove(int distance);
+    void SelectionClick(Qt::KeyboardModifiers mods);
+    void PlaceDropButton();
 
     std::unique_ptr<class GridLink> link_;
     std::vector<GridColumn> columns_;
@@ -350,7 +406,16 @@ private:
     bool titleDown_ = false; // and the mouse is over it
     int sizingColumn_ = -1;  // column being sized
     int sizingRowTop_ = -1;  // top of the row whose border is dragged
-    int dragColumn_ = -1;    // column dragged by its title with the right button
+    int moveColumn_ = -1;    // column whose title was pressed for a move
+    int moveTarget_ = -1;    // where it would land
+    bool moveStarted_ = false;
+    QPoint movePressPos_;
+    std::vector<kx::dataset::Bookmark> selectedRows_;
+    kx::dataset::Bookmark selectionAnchor_;
+    bool selecting_ = false; // a Shift selection is under way
+    std::vector<bool> paintRowSelected_;
+    QToolButton* dropButton_ = nullptr;
+    QListWidget* dropList_ = nullptr;
     int sizingOffset_ = 0;
     bool lastWasTitleClick_ = false;
     int hintColumn_ = -2, hintRow_ = -2;

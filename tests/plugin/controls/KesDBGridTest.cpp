@@ -2,7 +2,7 @@
 // pointer, the colour rules on grabbed images, keys, editing, sorting and
 // searching.
 #include "plugin/controls/KesDBGrid.h"
-#include "tests/plugin/controls/ControlsFixture.h"
+#include "tests/plugin/controls/GridFixture.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -13,28 +13,6 @@ namespace {
 using kx::dataset::dsBrowse;
 using kx::dataset::dsEdit;
 using kx::dataset::dsInsert;
-
-class GridTest : public kx::test::ControlsFixture {
-protected:
-    void Make(int rows) {
-        Fill(rows);
-        grid_ = std::make_unique<KesDBGrid>(nullptr);
-        grid_->SetAutoSizeRows(false);
-        grid_->SetRowsHeight(20);
-        grid_->SetTitleRowHeight(20);
-        grid_->resize(420, 160);
-        grid_->SetDataSource(&src_);
-        for (GridColumn& column : grid_->Columns()) {
-            column.width = 45; // every column on screen
-        }
-        grid_->ApplyColumns();
-        grid_->show();
-        QApplication::processEvents();
-    }
-    QImage Shot() { return grid_->viewport()->grab().toImage(); }
-    int Column(const char* name) { return grid_->ColumnOfField(name); }
-    std::unique_ptr<KesDBGrid> grid_;
-};
 
 TEST_F(GridTest, ScrollCodesMoveTheRecordPointer) {
     Make(30);
