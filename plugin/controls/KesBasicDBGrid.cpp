@@ -267,11 +267,9 @@ void KesBasicDBGrid::LinkDataChanged() {
             settingEditor_ = false;
         }
     }
-    if (!getenv("XC")) {
     UpdateScrollBars();
     PlaceControl();
     viewport()->update();
-    }
 }
 
 void KesBasicDBGrid::LinkRecordChanged(Field* field) {
