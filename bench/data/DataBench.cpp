@@ -2,8 +2,14 @@
 // time is what a busy machine distorts least):
 //   kx_data_bench open <db>          all rows of t through a client cursor
 //   kx_data_bench server <db>        the first row of t through a server cursor
+//   kx_data_bench reopen <db>        the same, the second time in one connection
 //   kx_data_bench insert <db> <csv>  the CSV's rows into t through a record set,
 //                                    in one transaction
+//   kx_data_bench load <odbc> <rows> makes the table with that many rows on an
+//                                    ODBC data store (PostgreSQL), server-side
+//   kx_data_bench drop <odbc>        drops that table again
+// <db> is a database file with table t, or an ODBC connection string (anything
+// with "=") where the table is called kx_bench_t.
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 
@@ -29,9 +35,11 @@ double cpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-QString jet(const char* path) {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;")
-        .arg(QString::fromLocal8Bit(path));
+QString connectionString(const char* db) {
+    const QString text = QString::fromLocal8Bit(db);
+    if (text.contains(u'='))
+        return text;
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(text);
 }
 
 // The fields of one CSV line of the benchmark's own data (no commas or quotes
@@ -58,20 +66,30 @@ int fields(const char* line, qsizetype n, QByteArrayView* out, int max) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kx_data_bench open|server <db> | insert <db> <csv>\n");
+        std::fprintf(stderr, "usage: kx_data_bench open|server|reopen <db> | insert <db> <csv> | "
+                             "load <odbc> <rows>\n");
         return 2;
     }
     QByteArray mode = argv[1];
+    const QString table = QString::fromLocal8Bit(argv[2]).contains(u'=')
+                              ? QStringLiteral("kx_bench_t")
+                              : QStringLiteral("t");
+    const QString selectAll = QStringLiteral("SELECT * FROM ") + table;
     try {
         Connection c;
-        c.open(jet(argv[2]));
+        c.open(connectionString(argv[2]));
+        if (mode == "reopen") {
+            // What a first open leaves behind for later ones (a connection
+            // kept for cursors, say) is not timed.
+            c.openRecordSet(selectAll, CursorLocation::Server);
+            mode = "server";
+        }
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = cpuSeconds();
         if (mode == "open" || mode == "server") {
-            auto rs =
-                c.openRecordSet(QStringLiteral("SELECT * FROM t"),
-                                mode == "open" ? CursorLocation::Client : CursorLocation::Server);
+            auto rs = c.openRecordSet(selectAll, mode == "open" ? CursorLocation::Client
+                                                                : CursorLocation::Server);
             if (!rs || rs->eof())
                 throw DataError(QStringLiteral("no rows"));
             volatile int keep = rs->value(0).toInt();
@@ -81,6 +99,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "rows: %d\n", rs->recordCount());
             std::printf("%.3f %.3f %ld\n", seconds, cpu, peakKiB());
             return 0;
+        } else if (mode == "load" && argc >= 4) {
+            // The same columns and values as the embedded engine's file.
+            c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+            c.execute(QStringLiteral(
+                "CREATE TABLE kx_bench_t (id INTEGER PRIMARY KEY, name VARCHAR(50), city "
+                "VARCHAR(30), "
+                "amount DOUBLE PRECISION, qty INTEGER, price NUMERIC(19,4), added TIMESTAMP, "
+                "note TEXT)"));
+            std::int64_t n = c.execute(
+                QStringLiteral(
+                    "INSERT INTO kx_bench_t SELECT i, 'name ' || i, 'city ' || (i % 1000), i * "
+                    "1.25, "
+                    "i % 97, (i % 10000) / 100.0, make_timestamp(2024, 1 + i % 12, 1 + i % 28, "
+                    "12, i % 60, 0), 'note number ' || i FROM generate_series(1, %1) AS g(i)")
+                    .arg(QString::fromLocal8Bit(argv[3]).toLongLong()));
+            c.execute(QStringLiteral("VACUUM ANALYZE kx_bench_t"));
+            std::fprintf(stderr, "rows: %lld\n", static_cast<long long>(n));
+        } else if (mode == "drop") {
+            c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
         } else if (mode == "insert" && argc >= 4) {
             QFile csv(QString::fromLocal8Bit(argv[3]));
             if (!csv.open(QIODevice::ReadOnly))

@@ -6,6 +6,9 @@
 #   insert: the rows through a record set in one transaction  vs  sqlite3 .import
 #           (target: at most 2 times)
 #   server: first row through a server cursor (target: within 50 ms, under 64 MiB)
+# and the same table on PostgreSQL through ODBC (a throwaway cluster from
+# scripts/services/postgres.sh unless KX_TEST_PG_ODBC names one): the first row
+# through a server cursor beside the client cursor's open of all rows.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${KX_BUILD_DIR:-$top/build}
@@ -13,7 +16,9 @@ bench=$build/bin/kx_data_bench
 [ -x "$bench" ] || cmake --build "$build" --target kx_data_bench
 rows=${KX_BENCH_ROWS:-1000000}
 work=$(mktemp -d /tmp/kx-databench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../../scripts/lib/at-exit.sh
+source "$top/scripts/lib/at-exit.sh"
+kx_at_exit "rm -rf '$work'"
 schema="CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(50), city VARCHAR(30), amount DOUBLE, qty INTEGER, price CURRENCY, added DATETIME, note TEXT);"
 sqlite3 "$work/t.db" "$schema
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $rows)
@@ -49,4 +54,29 @@ if read -r ours ours_cpu peak < <("$bench" server "$work/t.db" 2>/dev/null); the
     printf 'server cursor          first row %.3f s (target <= 0.050)   peak %d KiB (target < 65536)\n' "$ours" "$peak"
 else
     echo "server cursor          failed"
+fi
+
+# PostgreSQL through ODBC.
+if [ -z "${KX_TEST_PG_ODBC:-}" ]; then
+    # shellcheck source=../../scripts/services/postgres.sh
+    source "$top/scripts/services/postgres.sh"
+fi
+if [ -z "${KX_TEST_PG_ODBC:-}" ]; then
+    echo "postgres (ODBC)        no PostgreSQL cluster"
+    exit 0
+fi
+"$bench" load "$KX_TEST_PG_ODBC" "$rows" 2>/dev/null >/dev/null || { echo "postgres (ODBC)        loading failed"; exit 0; }
+kx_at_exit "'$bench' drop '$KX_TEST_PG_ODBC' >/dev/null 2>&1"
+if read -r first first_cpu first_peak < <("$bench" server "$KX_TEST_PG_ODBC" 2>/dev/null) &&
+    read -r again again_cpu again_peak < <("$bench" reopen "$KX_TEST_PG_ODBC" 2>/dev/null); then
+    printf 'postgres server cursor first row %.3f s, again on the same connection %.3f s (target <= 0.050)   peak %d KiB (target < 65536)\n' \
+        "$first" "$again" "$first_peak"
+else
+    echo "postgres server cursor failed"
+fi
+if read -r client client_cpu client_peak < <("$bench" open "$KX_TEST_PG_ODBC" 2>/dev/null); then
+    printf 'postgres client cursor all rows %.3f s (CPU %.3f s)   peak %d KiB\n' \
+        "$client" "$client_cpu" "$client_peak"
+else
+    echo "postgres client cursor failed"
 fi

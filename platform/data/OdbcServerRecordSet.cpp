@@ -23,18 +23,23 @@ const char* const kReadOnly =
 
 // The cursor's connection, its transaction and the page of rows read last.
 struct OdbcServerRecordSet::Cursor {
-    explicit Cursor(const QString& connectText) : link(connectText) {
+    explicit Cursor(std::shared_ptr<LinkPool> pool) : links(std::move(pool)), link(links->take()) {
         // Without autocommit the driver opens a transaction, which the
         // cursor lives in.
-        check(SQLSetConnectAttrW(link.dbc(), SQL_ATTR_AUTOCOMMIT,
+        check(SQLSetConnectAttrW(link->dbc(), SQL_ATTR_AUTOCOMMIT,
                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-              SQL_HANDLE_DBC, link.dbc(), "Starting the cursor's transaction");
+              SQL_HANDLE_DBC, link->dbc(), "Starting the cursor's transaction");
     }
-    ~Cursor() { SQLEndTran(SQL_HANDLE_DBC, link.dbc(), SQL_ROLLBACK); }
+    ~Cursor() {
+        // The rollback closes the cursor; a connection that cannot roll back
+        // is not reused.
+        if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, link->dbc(), SQL_ROLLBACK)))
+            links->give(std::move(link));
+    }
 
     // Runs a cursor command; returns the statement for its result.
     std::unique_ptr<Stmt> exec(const QString& sql, const char* what) {
-        auto st = std::make_unique<Stmt>(link.dbc());
+        auto st = std::make_unique<Stmt>(link->dbc());
         std::u16string text = wide(sql);
         SQLRETURN rc = SQLExecDirectW(st->h, w(text), SQLINTEGER(text.size()));
         if (rc != SQL_NO_DATA)
@@ -81,17 +86,18 @@ struct OdbcServerRecordSet::Cursor {
         total = std::max<qint64>(n, 0);
     }
 
-    Link link;
+    std::shared_ptr<LinkPool> links;
+    std::unique_ptr<Link> link;
     qint64 pageStart = 0; // position of page's first row; 0 when none is loaded
     QList<QVector<Value>> page;
     qint64 seen = 0;   // the last position known to exist
     qint64 total = -1; // the cursor's rows, once known
 };
 
-OdbcServerRecordSet::OdbcServerRecordSet(const QString& connectText, const QString& sql,
+OdbcServerRecordSet::OdbcServerRecordSet(std::shared_ptr<LinkPool> links, const QString& sql,
                                          QList<Parameter> inputs, const WriterFactory& makeWriter)
     : sql_(sql.trimmed()), inputs_(std::move(inputs)),
-      cursor_(std::make_unique<Cursor>(connectText)) {
+      cursor_(std::make_unique<Cursor>(std::move(links))) {
     while (sql_.endsWith(u';'))
         sql_ = sql_.chopped(1).trimmed();
     declare();
@@ -127,7 +133,7 @@ bool OdbcServerRecordSet::declarable(const QString& sql) {
 }
 
 void OdbcServerRecordSet::declare() {
-    Stmt st(cursor_->link.dbc());
+    Stmt st(cursor_->link->dbc());
     std::u16string text = wide(QStringLiteral("DECLARE kx_cursor SCROLL CURSOR FOR ") + sql_);
     std::vector<Bound> bound;
     SQLRETURN rc;
@@ -311,10 +317,11 @@ bool OdbcServerRecordSet::moveToBookmark(Bookmark b) {
 void OdbcServerRecordSet::requery() {
     cancelUpdate();
     // A new transaction, so that the cursor sees what was committed since.
-    check(SQLEndTran(SQL_HANDLE_DBC, cursor_->link.dbc(), SQL_ROLLBACK), SQL_HANDLE_DBC,
-          cursor_->link.dbc(), "Ending the cursor's transaction");
+    check(SQLEndTran(SQL_HANDLE_DBC, cursor_->link->dbc(), SQL_ROLLBACK), SQL_HANDLE_DBC,
+          cursor_->link->dbc(), "Ending the cursor's transaction");
     cursor_->pageStart = 0;
     cursor_->page.clear();
+    declare();
     cursor_->seen = 0;
     cursor_->total = -1;
     changed_.clear();
@@ -322,7 +329,6 @@ void OdbcServerRecordSet::requery() {
     added_.clear();
     addedGone_.clear();
     cur_ = 1;
-    declare();
 }
 
 void OdbcServerRecordSet::resync() {

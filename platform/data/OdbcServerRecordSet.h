@@ -23,17 +23,21 @@
 
 namespace kx::data {
 
+namespace odbc {
+class LinkPool;
+}
+
 class OdbcServerRecordSet : public RecordSet {
 public:
     // Makes the store that writes changes back, given the result's columns.
     using WriterFactory = std::function<std::unique_ptr<RowStore>(const QList<Column>&)>;
 
-    // Connects with connectText (an ODBC connection string), declares a
-    // cursor for sql with inputs bound to its markers and reads the first
-    // page. Throws DataError with the driver's text.
-    OdbcServerRecordSet(const QString& connectText, const QString& sql, QList<Parameter> inputs,
-                        const WriterFactory& makeWriter);
-    // Rolls back the cursor's transaction and closes its connection.
+    // Takes a connection from links, declares a cursor for sql with inputs
+    // bound to its markers and reads the first page. Throws DataError with
+    // the driver's text.
+    OdbcServerRecordSet(std::shared_ptr<odbc::LinkPool> links, const QString& sql,
+                        QList<Parameter> inputs, const WriterFactory& makeWriter);
+    // Rolls back the cursor's transaction and gives the connection back.
     ~OdbcServerRecordSet() override;
 
     // Whether sql is one query a cursor can be declared for (SELECT, WITH,

@@ -86,7 +86,7 @@ public:
                 value = u'{' + value.replace(u'}', QStringLiteral("}}")) + u'}';
             text += k + u'=' + value + u';';
         }
-        connectText_ = text;
+        links_ = std::make_shared<LinkPool>(text);
         std::u16string in = wide(text);
         SQLWCHAR out[2048];
         SQLSMALLINT outLen = 0;
@@ -139,7 +139,7 @@ public:
             serverCursors() && inputsOnly(params) && OdbcServerRecordSet::declarable(sql)) {
             auto self = shared_from_this();
             return std::make_unique<OdbcServerRecordSet>(
-                connectText_, sql, params, [&](const QList<Column>& cols) {
+                links_, sql, params, [&](const QList<Column>& cols) {
                     return std::make_unique<OdbcQueryStore>(self, sql, params, cols,
                                                             QList<QVector<Value>>());
                 });
@@ -239,7 +239,7 @@ public:
 private:
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
-    QString connectText_;
+    std::shared_ptr<LinkPool> links_; // for server cursors
     bool connected_ = false;
     QString dbms_;
     bool procedures_ = false;

@@ -479,4 +479,19 @@ Link::~Link() {
     SQLFreeHandle(SQL_HANDLE_ENV, env_);
 }
 
+std::unique_ptr<Link> LinkPool::take() {
+    if (idle_.empty())
+        return std::make_unique<Link>(text_);
+    auto link = std::move(idle_.back());
+    idle_.pop_back();
+    return link;
+}
+
+void LinkPool::give(std::unique_ptr<Link> link) {
+    // Two cover a form and a list open side by side; more would only hold
+    // server processes.
+    if (idle_.size() < 2)
+        idle_.push_back(std::move(link));
+}
+
 } // namespace kx::data::odbc

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -63,6 +64,22 @@ public:
 private:
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+// Connections made with one connection text, kept for reuse once their
+// user is done with them (a server cursor's connection, say), so that a
+// later user does not wait for a new one. Not thread-safe, like a session.
+class LinkPool {
+public:
+    explicit LinkPool(QString connectText) : text_(std::move(connectText)) {}
+    // An idle connection, or a new one. Throws DataError.
+    std::unique_ptr<Link> take();
+    // Keeps link for the next take(); link must have no transaction open.
+    void give(std::unique_ptr<Link> link);
+
+private:
+    QString text_;
+    std::vector<std::unique_ptr<Link>> idle_;
 };
 
 // Reads column col (1-based) of the current row in the representation of t.

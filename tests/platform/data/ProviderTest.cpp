@@ -303,6 +303,12 @@ TEST_P(Provider, ServerCursorWritesBackAndShowsItsEdits) {
     rs->requery();
     EXPECT_EQ(rs->recordNumber(), 1);
     EXPECT_EQ(ids(*rs), (QList<int>{2, 9, 20}));
+    // A later server cursor on the connection starts afresh.
+    rs.reset();
+    c.execute(QStringLiteral("INSERT INTO %1 (id, name) VALUES (21, 'later')").arg(people));
+    auto again = c.openRecordSet(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(people),
+                                 CursorLocation::Server);
+    EXPECT_EQ(ids(*again), (QList<int>{2, 9, 20, 21}));
 }
 
 TEST_P(Provider, AnswersSchemaQuestions) {
