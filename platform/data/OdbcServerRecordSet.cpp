@@ -33,8 +33,8 @@ struct OdbcServerRecordSet::Cursor {
     ~Cursor() {
         // The rollback closes the cursor; a connection that cannot roll back
         // is not reused.
-        if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, link->dbc(), SQL_ROLLBACK)))
-            links->give(std::move(link));
+        const bool clean = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, link->dbc(), SQL_ROLLBACK));
+        links->give(std::move(link), clean);
     }
 
     // Runs a cursor command; returns the statement for its result.

@@ -128,6 +128,39 @@ public:
     std::unique_ptr<RecordSet> run(CommandType type, const QString& text, QList<Parameter>& params,
                                    bool wantRows, CursorLocation cursor,
                                    std::int64_t* rowsAffected) override {
+        // A server cursor's transaction holds a share lock on what it reads:
+        // a statement of this connection that needs the table to itself would
+        // wait for it for ever, so the wait is bounded while cursors are open.
+        if (links_->inUse() > 0 && type == CommandType::Text && locksExclusively(text)) {
+            const QString before = setting(QStringLiteral("lock_timeout"));
+            if (before == u"0") {
+                runText(QStringLiteral("SET lock_timeout = '5s'"));
+                try {
+                    auto result = runStatement(type, text, params, wantRows, cursor, rowsAffected);
+                    runText(QStringLiteral("SET lock_timeout = 0"));
+                    return result;
+                } catch (const DataError& e) {
+                    try {
+                        runText(QStringLiteral("SET lock_timeout = 0"));
+                    } catch (const DataError&) {
+                        // in a failed transaction, whose rollback undoes the SET
+                    }
+                    if (e.sqlState() != u"55P03")
+                        throw;
+                    throw DataError(e.message() +
+                                        QStringLiteral("\nA server-side record set of this "
+                                                       "connection may be reading the table; "
+                                                       "close it first."),
+                                    e.sqlState(), e.nativeCode());
+                }
+            }
+        }
+        return runStatement(type, text, params, wantRows, cursor, rowsAffected);
+    }
+
+    std::unique_ptr<RecordSet> runStatement(CommandType type, const QString& text,
+                                            QList<Parameter>& params, bool wantRows,
+                                            CursorLocation cursor, std::int64_t* rowsAffected) {
         if (rowsAffected)
             *rowsAffected = -1;
         QString sql = text;
@@ -248,6 +281,29 @@ private:
     // PostgreSQL keeps scrollable cursors on the server; other data stores
     // get client cursors.
     bool serverCursors() const { return dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive); }
+    // Whether sql starts with a statement that takes PostgreSQL's exclusive
+    // table lock.
+    static bool locksExclusively(const QString& sql) {
+        static const QStringList words = {QStringLiteral("DROP"),     QStringLiteral("ALTER"),
+                                          QStringLiteral("TRUNCATE"), QStringLiteral("LOCK"),
+                                          QStringLiteral("VACUUM"),   QStringLiteral("CLUSTER"),
+                                          QStringLiteral("REINDEX"),  QStringLiteral("REFRESH")};
+        const QString s = sql.trimmed();
+        qsizetype end = 0;
+        while (end < s.size() && s[end].isLetter())
+            ++end;
+        return words.contains(s.left(end), Qt::CaseInsensitive);
+    }
+    void runText(const QString& sql) {
+        QList<Parameter> none;
+        runStatement(CommandType::Text, sql, none, false, CursorLocation::Client, nullptr);
+    }
+    QString setting(const QString& name) {
+        QList<Parameter> none;
+        auto rs = runStatement(CommandType::Text, QStringLiteral("SHOW ") + name, none, true,
+                               CursorLocation::Client, nullptr);
+        return rs && !rs->eof() ? rs->value(0).toString() : QString();
+    }
     static bool inputsOnly(const QList<Parameter>& params) {
         for (const auto& p : params)
             if (p.direction != ParameterDirection::Input &&

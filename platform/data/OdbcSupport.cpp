@@ -480,17 +480,22 @@ Link::~Link() {
 }
 
 std::unique_ptr<Link> LinkPool::take() {
-    if (idle_.empty())
-        return std::make_unique<Link>(text_);
-    auto link = std::move(idle_.back());
-    idle_.pop_back();
+    std::unique_ptr<Link> link;
+    if (idle_.empty()) {
+        link = std::make_unique<Link>(text_);
+    } else {
+        link = std::move(idle_.back());
+        idle_.pop_back();
+    }
+    ++inUse_;
     return link;
 }
 
-void LinkPool::give(std::unique_ptr<Link> link) {
+void LinkPool::give(std::unique_ptr<Link> link, bool reusable) {
+    --inUse_;
     // Two cover a form and a list open side by side; more would only hold
     // server processes.
-    if (idle_.size() < 2)
+    if (reusable && idle_.size() < 2)
         idle_.push_back(std::move(link));
 }
 

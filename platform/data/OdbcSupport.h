@@ -74,12 +74,16 @@ public:
     explicit LinkPool(QString connectText) : text_(std::move(connectText)) {}
     // An idle connection, or a new one. Throws DataError.
     std::unique_ptr<Link> take();
-    // Keeps link for the next take(); link must have no transaction open.
-    void give(std::unique_ptr<Link> link);
+    // Ends the use of a taken link: kept for the next take() when reusable
+    // (no transaction open), else closed.
+    void give(std::unique_ptr<Link> link, bool reusable);
+    // How many taken links are still in use.
+    int inUse() const { return inUse_; }
 
 private:
     QString text_;
     std::vector<std::unique_ptr<Link>> idle_;
+    int inUse_ = 0;
 };
 
 // Reads column col (1-based) of the current row in the representation of t.

@@ -311,6 +311,29 @@ TEST_P(Provider, ServerCursorWritesBackAndShowsItsEdits) {
     EXPECT_EQ(ids(*again), (QList<int>{2, 9, 20, 21}));
 }
 
+// A table an open server cursor reads cannot be dropped under it: the drop
+// fails with an error instead of waiting for ever, and works once the set is
+// closed.
+TEST_P(Provider, DropUnderAServerCursorFailsInsteadOfWaiting) {
+    const QString table = people + QStringLiteral("_d");
+    c.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY)").arg(table));
+    c.execute(QStringLiteral("INSERT INTO %1 (id) VALUES (1)").arg(table));
+    c.execute(QStringLiteral("INSERT INTO %1 (id) VALUES (2)").arg(table));
+    {
+        auto rs =
+            c.openRecordSet(QStringLiteral("SELECT * FROM %1").arg(table), CursorLocation::Server);
+        ASSERT_FALSE(rs->eof());
+        if (c.capabilities().serverCursors) {
+            EXPECT_FALSE(errorText([&] {
+                             c.execute(QStringLiteral("DROP TABLE %1").arg(table));
+                         }).isEmpty());
+            EXPECT_EQ(rs->value(0).toInt(), 1); // the set still reads
+        }
+    }
+    c.execute(QStringLiteral("DROP TABLE %1").arg(table));
+    EXPECT_EQ(c.openSchema(SchemaKind::Tables, {Value(), Value(), table})->recordCount(), 0);
+}
+
 TEST_P(Provider, AnswersSchemaQuestions) {
     if (c.capabilities().views)
         c.execute(QStringLiteral("CREATE VIEW %1_v AS SELECT * FROM %1").arg(people));
