@@ -221,6 +221,9 @@ TEST_P(Provider, ServerCursorMovesAcrossPages) {
     ASSERT_EQ(seen.size(), last - 1);
     EXPECT_EQ(seen.front(), 2);
     EXPECT_EQ(seen.back(), last);
+    auto table = c.openTable(people, CursorLocation::Server);
+    EXPECT_EQ(table->cursorLocation(), rs->cursorLocation());
+    EXPECT_EQ(table->recordCount(), last);
 
     select.parameters()[0].value = 1000;
     auto empty = select.open(CursorLocation::Server);
