@@ -239,8 +239,8 @@ QVariant DataSet::FieldData(const Field& field) const {
 
 bool DataSet::FieldTextUtf8(const Field& field, std::string& out) const {
     // Only the browsed current record is read from the record set directly.
-    if (Active() && (readRow_ < 0 || readRow_ == ActiveRow()) && state_ != dsEdit &&
-        state_ != dsInsert && RecordCount() > 0 && rs_->recordNumber() > 0)
+    if (state_ != dsEdit && state_ != dsInsert && Active() &&
+        (readRow_ < 0 || readRow_ == ActiveRow()) && rs_->recordNumber() > 0)
         return rs_->textUtf8(field.Index(), out);
     const QVariant v = FieldData(field);
     if (v.isNull()) {

@@ -27,10 +27,6 @@ FieldKind FieldKindFromName(const QString& name) {
     return ftUnknown;
 }
 
-bool IsTextKind(FieldKind kind) {
-    return kind == ftChar || kind == ftFixedChar || kind == ftString;
-}
-
 bool IsNumericKind(FieldKind kind) {
     switch (kind) {
     case ftSmallInt:

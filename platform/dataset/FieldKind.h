@@ -58,7 +58,9 @@ QString FieldKindName(int kind);
 FieldKind FieldKindFromName(const QString& name);
 
 // Char, FixedChar, String.
-bool IsTextKind(FieldKind kind);
+inline bool IsTextKind(FieldKind kind) {
+    return kind == ftChar || kind == ftFixedChar || kind == ftString;
+}
 // SmallInt, Integer, Word, Float, Currency, BCD, BigInt.
 bool IsNumericKind(FieldKind kind);
 // SmallInt, Integer, Word, AutoInc, BigInt: values held as whole numbers.

@@ -11,6 +11,9 @@ namespace {
 DatabaseRegistry* g_registry = nullptr;
 
 bool SameId(std::string_view a, std::string_view b) {
+    if (a == b) {
+        return true; // the usual case, asked on every action
+    }
     return QString::compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
                             QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())),
                             Qt::CaseInsensitive) == 0;
