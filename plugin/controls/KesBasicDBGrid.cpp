@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVariant>
@@ -214,6 +216,7 @@ KesBasicDBGrid::KesBasicDBGrid(QWidget* parent)
 }
 
 KesBasicDBGrid::~KesBasicDBGrid() {
+    HideHint();
     DetachControl();
     link_->SetDataSource(nullptr);
 }
@@ -2254,6 +2257,12 @@ void KesBasicDBGrid::mousePressEvent(QMouseEvent* e) {
 
 void KesBasicDBGrid::mouseMoveEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
+    if (HintVisible()) {
+        int column = -2, row = -2;
+        if (!CellAt(pos, column, row) || column != hintColumn_ || row != hintRow_) {
+            HideHint(); // the next cell shows its own
+        }
+    }
     if (sizingRowTop_ >= 0) {
         rowsHeight_ = qMax(2, pos.y() - sizingRowTop_);
         UpdateLayout();
@@ -2437,6 +2446,9 @@ void KesBasicDBGrid::wheelEvent(QWheelEvent* e) {
 // ------------------------------------------------------------------ hints
 
 bool KesBasicDBGrid::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::Leave) {
+        HideHint();
+    }
     if (e->type() == QEvent::ToolTip && (ShowTitleHint || ShowCellHint)) {
         auto* h = static_cast<QHelpEvent*>(e);
         ShowHint(h->pos(), h->globalPos());
@@ -2448,7 +2460,7 @@ bool KesBasicDBGrid::viewportEvent(QEvent* e) {
 void KesBasicDBGrid::ShowHint(const QPoint& pos, const QPoint&) {
     int column = -2, row = -2;
     if (!CellAt(pos, column, row) || column < 0) {
-        QToolTip::hideText();
+        HideHint();
         return;
     }
     const QRect cell = CellRect(column, row);
@@ -2473,11 +2485,11 @@ void KesBasicDBGrid::ShowHint(const QPoint& pos, const QPoint&) {
             wrap = WordWrap;
         } else {
             if (!f || (f->IsBlob() && !(f->DataType() == ftMemo || f->DataType() == ftFmtMemo))) {
-                QToolTip::hideText();
+                HideHint();
                 return;
             }
             if (IsBooleanCell(f)) {
-                QToolTip::hideText();
+                HideHint();
                 return;
             }
             ActiveRecordScope scope(*link_, row);
@@ -2490,7 +2502,7 @@ void KesBasicDBGrid::ShowHint(const QPoint& pos, const QPoint&) {
         const QRect measured = fm.boundingRect(QRect(0, 0, qMax(1, col.width - 4), 10000),
                                                wrap ? Qt::TextWordWrap : Qt::TextSingleLine, text);
         if (measured.height() + 2 < cell.height() && measured.width() < col.width - 2) {
-            QToolTip::hideText();
+            HideHint();
             return;
         }
         timeout = 250 * int(text.size());
@@ -2501,10 +2513,46 @@ void KesBasicDBGrid::ShowHint(const QPoint& pos, const QPoint&) {
         return;
     }
     if (text.isEmpty()) {
-        QToolTip::hideText();
+        HideHint();
         return;
     }
-    QToolTip::showText(viewport()->mapToGlobal(cell.topLeft()), text, viewport(), cell, timeout);
+    if (!hint_) {
+        hint_ = new QLabel(this, Qt::ToolTip | Qt::BypassGraphicsProxyWidget);
+        hint_->setForegroundRole(QPalette::ToolTipText);
+        hint_->setBackgroundRole(QPalette::ToolTipBase);
+        hint_->setPalette(QToolTip::palette());
+        hint_->setFont(QToolTip::font());
+        hint_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        hint_->setMargin(1);
+        hintTimer_ = new QTimer(this);
+        hintTimer_->setSingleShot(true);
+        connect(hintTimer_, &QTimer::timeout, this, [this] { HideHint(); });
+    }
+    hint_->setText(text);
+    hint_->adjustSize();
+    // The hint covers the cell from its top-left corner.
+    hint_->move(viewport()->mapToGlobal(cell.topLeft()));
+    hint_->show();
+    hintColumn_ = column;
+    hintRow_ = row;
+    hintTimeout_ = timeout > 0 ? timeout : 10000;
+    hintTimer_->start(hintTimeout_);
+}
+
+QString KesBasicDBGrid::HintText() const {
+    return hint_ ? hint_->text() : QString();
+}
+
+bool KesBasicDBGrid::HintVisible() const {
+    return hint_ && hint_->isVisible();
+}
+
+void KesBasicDBGrid::HideHint() {
+    hintColumn_ = hintRow_ = -2;
+    if (hint_) {
+        hintTimer_->stop();
+        hint_->hide();
+    }
 }
 
 } // namespace kx::plugin

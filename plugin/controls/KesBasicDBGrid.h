@@ -25,7 +25,9 @@
 #include <stdexcept>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
+class QTimer;
 class QListWidget;
 class QMenu;
 class QToolButton;
@@ -304,6 +306,15 @@ public:
     std::function<void(kx::dataset::Field*, QString& hint, int& timeout)> OnShowTitleHint;
     std::function<void(kx::dataset::Field*, QString& hint, int& timeout)> OnShowCellHint;
 
+    // --- hints (ShowTitleHint, ShowCellHint)
+    // The grid's hint window, placed at the top-left corner of the cell it
+    // is shown for; nullptr before the first hint.
+    QLabel* HintWindow() const { return hint_; }
+    QString HintText() const;
+    bool HintVisible() const;
+    // Milliseconds the last hint stays up.
+    int HintTimeout() const { return hintTimeout_; }
+
     // --- BLOB pictures
     // Draws the BLOB as a picture shrunk into r less 6 pixels, centred;
     // false (with the decoder's text in error) when it is no picture.
@@ -373,6 +384,7 @@ private:
     void ToggleBoolean(kx::dataset::Field* f, int how); // 0 false, 1 true, 2 toggle
     void ApplyEditorText();
     void ShowHint(const QPoint& pos, const QPoint& global);
+    void HideHint();
     int FirstScrollingColumn() const;
     bool MovableColumn(int column) const;
     kx::dataset::Bookmark RowBookmark(int row) const;
@@ -418,7 +430,10 @@ private:
     QListWidget* dropList_ = nullptr;
     int sizingOffset_ = 0;
     bool lastWasTitleClick_ = false;
-    int hintColumn_ = -2, hintRow_ = -2;
+    int hintColumn_ = -2, hintRow_ = -2; // the cell the hint is shown for
+    QLabel* hint_ = nullptr;
+    QTimer* hintTimer_ = nullptr;
+    int hintTimeout_ = 0;
 };
 
 } // namespace kx::plugin

@@ -6,6 +6,8 @@
 #include "tests/plugin/controls/GridFixture.h"
 
 #include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -510,6 +512,67 @@ TEST_F(GridInputTest, HomeAndEndWithOneColumnOrRowSelectGoToTheEnds) {
     grid_->ApplyColumns();
     QTest::keyClick(grid_.get(), Qt::Key_End);
     EXPECT_EQ(ds_.RecNo(), 5);
+}
+
+TEST_F(GridInputTest, HintsSitOnTheirCell) {
+    Make(3);
+    ds_.Edit();
+    ds_.FieldByName("City")->SetAsString("A city name far too long for its column");
+    ds_.Post();
+    ds_.First();
+    auto hover = [&](int column, int row) {
+        const QPoint p = grid_->CellRect(column, row).center();
+        QMouseEvent move(QEvent::MouseMove, p, View()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(View(), &move);
+        QHelpEvent help(QEvent::ToolTip, p, View()->mapToGlobal(p));
+        QApplication::sendEvent(View(), &help);
+    };
+    const int city = Column("City"), name = Column("Name"), flag = Column("Flag");
+    grid_->ShowCellHint = true;
+    struct Case {
+        int column, row;
+        const char* text; // nullptr: no hint
+    } cases[] = {
+        {city, 0, "A city name far too long for its column"},
+        {city, 1, nullptr},  // "Rome" fits
+        {name, 0, nullptr},  // "N01" fits
+        {flag, 0, nullptr},  // check boxes have no hint
+        {city, -1, nullptr}, // the title "City" fits
+    };
+    for (const Case& c : cases) {
+        hover(c.column, c.row);
+        EXPECT_EQ(grid_->HintVisible(), c.text != nullptr) << c.column << " " << c.row;
+        if (c.text) {
+            EXPECT_EQ(grid_->HintText(), c.text);
+            EXPECT_EQ(grid_->HintWindow()->pos(),
+                      View()->mapToGlobal(grid_->CellRect(c.column, c.row).topLeft()));
+            EXPECT_EQ(grid_->HintTimeout(), 250 * int(strlen(c.text)));
+        }
+    }
+    // Moving to another cell takes the hint away until that cell's hint comes.
+    hover(city, 0);
+    ASSERT_TRUE(grid_->HintVisible());
+    const QPoint other = grid_->CellRect(name, 2).center();
+    QMouseEvent move(QEvent::MouseMove, other, View()->mapToGlobal(other), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(View(), &move);
+    EXPECT_FALSE(grid_->HintVisible());
+    // Title hints show the field name and may be changed by the event.
+    grid_->ShowTitleHint = true;
+    grid_->OnShowTitleHint = [](kx::dataset::Field* f, QString& text, int& timeout) {
+        if (f->FieldName() == "Qty") {
+            text = "Quantity";
+            timeout = 5000;
+        }
+    };
+    hover(city, -1);
+    EXPECT_EQ(grid_->HintText(), "City");
+    EXPECT_EQ(grid_->HintTimeout(), 1000);
+    EXPECT_EQ(grid_->HintWindow()->pos(), View()->mapToGlobal(grid_->CellRect(city, -1).topLeft()));
+    hover(Column("Qty"), -1);
+    EXPECT_EQ(grid_->HintText(), "Quantity");
+    EXPECT_EQ(grid_->HintTimeout(), 5000);
 }
 
 } // namespace
