@@ -141,6 +141,40 @@ bool IsCompletionChar(QChar c) {
     }
 }
 
+// Under a mirrored painter, draws upright inside r while alive: the place is
+// mirrored, the pixels are not.
+class Upright {
+public:
+    Upright(QPainter& p, const QRect& r, bool on) : p_(p), on_(on) {
+        if (on_) {
+            p_.save();
+            p_.translate(r.left() + r.right() + 1, 0);
+            p_.scale(-1, 1);
+        }
+    }
+    ~Upright() {
+        if (on_) {
+            p_.restore();
+        }
+    }
+
+private:
+    QPainter& p_;
+    bool on_;
+};
+
+// Left and right alignment swap places in right-to-left mode.
+int VisualAlign(Qt::Alignment a, bool rtl) {
+    if (rtl) {
+        if (a & Qt::AlignLeft) {
+            a = (a & ~Qt::AlignLeft) | Qt::AlignRight;
+        } else if (a & Qt::AlignRight) {
+            a = (a & ~Qt::AlignRight) | Qt::AlignLeft;
+        }
+    }
+    return int(a | Qt::AlignAbsolute);
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ selected field
@@ -684,6 +718,21 @@ int KesBasicDBGrid::ColumnLeft(int column) const {
     return x;
 }
 
+bool KesBasicDBGrid::RightToLeft() const {
+    return layoutDirection() == Qt::RightToLeft;
+}
+
+QRect KesBasicDBGrid::VisualRect(const QRect& r) const {
+    if (!RightToLeft() || r.isNull()) {
+        return r;
+    }
+    return QRect(viewport()->width() - r.left() - r.width(), r.top(), r.width(), r.height());
+}
+
+QPoint KesBasicDBGrid::LogicalPoint(const QPoint& p) const {
+    return RightToLeft() ? QPoint(viewport()->width() - 1 - p.x(), p.y()) : p;
+}
+
 int KesBasicDBGrid::FrozenRight() const {
     return ColumnLeft(qMin(FixedCols, int(columns_.size())));
 }
@@ -770,7 +819,7 @@ void KesBasicDBGrid::UpdateLayout() {
     UpdateColumnWidths();
     UpdateScrollBars();
     if (EditorMode()) {
-        editor_->setGeometry(CellRect(selectedIndex_, link_->ActiveRecord()));
+        editor_->setGeometry(VisualRect(CellRect(selectedIndex_, link_->ActiveRecord())));
     }
     PlaceControl();
     viewport()->update();
@@ -895,7 +944,7 @@ void KesBasicDBGrid::scrollContentsBy(int dx, int) {
         pressedTitle_ = -1;
         titleDown_ = false;
         if (EditorMode()) {
-            editor_->setGeometry(CellRect(selectedIndex_, link_->ActiveRecord()));
+            editor_->setGeometry(VisualRect(CellRect(selectedIndex_, link_->ActiveRecord())));
         }
         PlaceControl();
         if (OnTopLeftChanged) {
@@ -1048,7 +1097,12 @@ void KesBasicDBGrid::paintEvent(QPaintEvent* e) {
     QImage buffer(viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter bp(&buffer);
-        PaintGrid(bp, e->rect());
+        if (RightToLeft()) {
+            // The grid is laid out from the right: mirrored while painting.
+            bp.translate(viewport()->width(), 0);
+            bp.scale(-1, 1);
+        }
+        PaintGrid(bp, VisualRect(e->rect()));
     }
     QPainter p(viewport());
     p.drawImage(e->rect().topLeft(), buffer, e->rect());
@@ -1226,9 +1280,11 @@ void KesBasicDBGrid::DrawCell(QPainter& p, int column, int row, bool fixed, bool
         if (row >= 0 && LinkActive() && row == link_->ActiveRecord()) {
             const DataSetState s = GetDataSet()->State();
             const QImage& img = IndicatorImage(s == dsEdit ? 1 : s == dsInsert ? 2 : 0);
-            p.drawImage(
-                QPoint(r.right() + 1 - 2 - img.width(), r.top() + (r.height() - img.height()) / 2),
-                img);
+            const QRect target(QPoint(r.right() + 1 - 2 - (RightToLeft() ? 1 : 0) - img.width(),
+                                      r.top() + (r.height() - img.height()) / 2),
+                               img.size());
+            Upright upright(p, target, RightToLeft());
+            p.drawImage(target.topLeft(), img);
         }
     } else if (row < 0) {
         DrawTitle(p, column, r);
@@ -1293,6 +1349,7 @@ void KesBasicDBGrid::DrawCell(QPainter& p, int column, int row, bool fixed, bool
                 } else {
                     const QBrush old = p.brush();
                     p.setBrush(QBrush(Qt::NoBrush));
+                    Upright upright(p, r, RightToLeft());
                     DrawBlobPicture(p, *field, r);
                     p.setBrush(old);
                 }
@@ -1303,16 +1360,23 @@ void KesBasicDBGrid::DrawCell(QPainter& p, int column, int row, bool fixed, bool
                 const QImage& img = GridGlyph(glyph);
                 const int left = r.left(), right = r.right() + 1;
                 const int top = r.top(), bottom = r.bottom() + 1;
-                p.drawImage(QPoint((left + right - img.width() + 1) / 2,
-                                   (top + bottom - img.height() + 1) / 2),
-                            img);
+                const QRect target(QPoint((left + right - img.width() + 1) / 2,
+                                          (top + bottom - img.height() + 1) / 2),
+                                   img.size());
+                Upright upright(p, target, RightToLeft());
+                p.drawImage(target.topLeft(), img);
             }
             if (drawText) {
                 const QRect tr(r.left() + 2, r.top() + 2, r.width() - 4, r.height() - 3);
-                const int flags = int(ToQt(col.alignment)) | Qt::AlignTop | Qt::TextExpandTabs |
+                const int flags = VisualAlign(ToQt(col.alignment), RightToLeft()) | Qt::AlignTop |
+                                  Qt::TextExpandTabs |
                                   (WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
                 p.save();
                 p.setClipRect(tr, Qt::IntersectClip);
+                Upright upright(p, tr, RightToLeft());
+                if (RightToLeft()) {
+                    p.setLayoutDirection(Qt::RightToLeft); // reading order
+                }
                 p.drawText(tr, flags, text);
                 p.restore();
             }
@@ -1369,10 +1433,11 @@ void KesBasicDBGrid::DrawTitle(QPainter& p, int column, const QRect& r) {
             area.setRight(area.right() - (markerImg->width() + 4));
         }
     }
-    const Qt::Alignment align = ToQt(col.titleAlignment);
+    const Qt::Alignment align = Qt::Alignment(VisualAlign(ToQt(col.titleAlignment), RightToLeft()));
     QRect textArea = area.adjusted(2, 0, 0, 0);
     p.save();
     p.setClipRect(r, Qt::IntersectClip);
+    Upright upright(p, textArea, RightToLeft());
     if (!WordWrap) {
         const int top = qMax(1, (area.height() - fm.height()) / 2);
         const QString shown = fm.elidedText(col.title, Qt::ElideRight, qMax(0, textArea.width()));
@@ -1402,7 +1467,9 @@ void KesBasicDBGrid::DrawTitle(QPainter& p, int column, const QRect& r) {
         const int x = r.right() + 1 - reserved + 3;
         const int y = r.top() + (r.height() - markerImg->height()) / 2;
         if (x >= r.left() && x + markerImg->width() <= r.right() + 1) {
-            p.drawImage(QPoint(x, y), *markerImg);
+            const QRect target(QPoint(x, y), markerImg->size());
+            Upright upright(p, target, RightToLeft());
+            p.drawImage(target.topLeft(), *markerImg);
         }
     }
 }
@@ -1471,7 +1538,7 @@ void KesBasicDBGrid::ShowEditor() {
     editor_->setText(f->Text());
     settingEditor_ = false;
     editorModified_ = false;
-    editor_->setGeometry(CellRect(selectedIndex_, link_->ActiveRecord()));
+    editor_->setGeometry(VisualRect(CellRect(selectedIndex_, link_->ActiveRecord())));
     editor_->show();
     PlaceDropButton();
     editor_->setFocus();
@@ -1637,7 +1704,8 @@ void KesBasicDBGrid::PlaceControl() {
     if (!control_) {
         return;
     }
-    const QRect cell = CellRect(selectedIndex_, LinkActive() ? link_->ActiveRecord() : -2);
+    const QRect cell =
+        VisualRect(CellRect(selectedIndex_, LinkActive() ? link_->ActiveRecord() : -2));
     if (cell.isEmpty()) {
         control_->setGeometry(QRect());
         return;
@@ -2142,7 +2210,7 @@ void KesBasicDBGrid::mousePressEvent(QMouseEvent* e) {
         if (focusPolicy() != Qt::NoFocus) {
             setFocus();
         }
-        const QPoint pos = e->position().toPoint();
+        const QPoint pos = LogicalPoint(e->position().toPoint());
         int column = -2, row = -2;
         // Column sizing zone in the title row.
         if ((Options & dgColumnResize) && pos.y() < TitleHeight() &&
@@ -2256,7 +2324,7 @@ void KesBasicDBGrid::mousePressEvent(QMouseEvent* e) {
 }
 
 void KesBasicDBGrid::mouseMoveEvent(QMouseEvent* e) {
-    const QPoint pos = e->position().toPoint();
+    const QPoint pos = LogicalPoint(e->position().toPoint());
     if (HintVisible()) {
         int column = -2, row = -2;
         if (!CellAt(pos, column, row) || column != hintColumn_ || row != hintRow_) {
@@ -2318,7 +2386,7 @@ void KesBasicDBGrid::mouseMoveEvent(QMouseEvent* e) {
 
 void KesBasicDBGrid::mouseReleaseEvent(QMouseEvent* e) {
     RunGuarded([&] {
-        const QPoint pos = e->position().toPoint();
+        const QPoint pos = LogicalPoint(e->position().toPoint());
         if (sizingColumn_ >= 0) {
             const int column = sizingColumn_;
             sizingColumn_ = -1;
@@ -2397,7 +2465,7 @@ void KesBasicDBGrid::mouseReleaseEvent(QMouseEvent* e) {
 void KesBasicDBGrid::mouseDoubleClickEvent(QMouseEvent* e) {
     RunGuarded([&] {
         int column = -2, row = -2;
-        const bool inCell = CellAt(e->position().toPoint(), column, row);
+        const bool inCell = CellAt(LogicalPoint(e->position().toPoint()), column, row);
         if (e->button() != Qt::LeftButton || (inCell && column < 0)) {
             return;
         }
@@ -2451,7 +2519,7 @@ bool KesBasicDBGrid::viewportEvent(QEvent* e) {
     }
     if (e->type() == QEvent::ToolTip && (ShowTitleHint || ShowCellHint)) {
         auto* h = static_cast<QHelpEvent*>(e);
-        ShowHint(h->pos(), h->globalPos());
+        ShowHint(LogicalPoint(h->pos()), h->globalPos());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(e);
@@ -2531,7 +2599,7 @@ void KesBasicDBGrid::ShowHint(const QPoint& pos, const QPoint&) {
     hint_->setText(text);
     hint_->adjustSize();
     // The hint covers the cell from its top-left corner.
-    hint_->move(viewport()->mapToGlobal(cell.topLeft()));
+    hint_->move(viewport()->mapToGlobal(VisualRect(cell).topLeft()));
     hint_->show();
     hintColumn_ = column;
     hintRow_ = row;

@@ -249,11 +249,17 @@ public:
     // Data rows that fit the client area (at least 1).
     int VisibleRowCount() const;
     // Client-area rectangle of data column `column` in data row `row` (-1:
-    // the title row); empty when not shown.
+    // the title row) in the left-to-right layout; empty when not shown.
     QRect CellRect(int column, int row) const;
     // Cell under a client point: column -1 for the indicator, row -1 for the
     // title row; false outside every cell.
     bool CellAt(const QPoint& p, int& column, int& row) const;
+    // Right-to-left mode (the layout direction): the grid is laid out from the
+    // right edge. CellRect and CellAt work in the left-to-right layout;
+    // VisualRect and LogicalPoint map between it and the client area.
+    bool RightToLeft() const;
+    QRect VisualRect(const QRect& r) const;
+    QPoint LogicalPoint(const QPoint& p) const;
 
     // --- editing
     bool EditorMode() const;

@@ -575,5 +575,69 @@ TEST_F(GridInputTest, HintsSitOnTheirCell) {
     EXPECT_EQ(grid_->HintTimeout(), 5000);
 }
 
+// The bounding box of the pixels in r that differ from colour c.
+QImage Ink(const QImage& img, const QRect& r, QColor c) {
+    QRect box;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (QColor(img.pixel(x, y)) != c) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box.isEmpty() ? QImage() : img.copy(box);
+}
+
+TEST_F(GridInputTest, RightToLeftLaysTheGridOutFromTheRight) {
+    Make(3);
+    grid_->Titles3D = false;
+    grid_->Color = Qt::white;
+    grid_->FixedColor2 = QColor(0, 200, 0);
+    grid_->HighlightColor = grid_->HighlightColor2 = QColor(200, 0, 0);
+    grid_->Options |= dgAlwaysShowSelection;
+    const int city = Column("City"), flag = Column("Flag"), qty = Column("Qty");
+    grid_->SetSelectedIndex(city);
+    const QImage ltr = Shot();
+    grid_->setLayoutDirection(Qt::RightToLeft);
+    ASSERT_TRUE(grid_->RightToLeft());
+    const QImage rtl = Shot();
+    const int w = View()->width();
+    const QRect indicator = grid_->CellRect(-1, 2);
+    // The indicator stands at the right edge, the current cell mirrored.
+    EXPECT_EQ(QColor(rtl.pixel(w - 1 - 5, indicator.center().y())), QColor(0, 200, 0));
+    EXPECT_NE(QColor(rtl.pixel(5, indicator.center().y())), QColor(0, 200, 0));
+    const QRect current = grid_->VisualRect(grid_->CellRect(city, 0));
+    EXPECT_EQ(current.right(), w - 1 - grid_->CellRect(city, 0).left());
+    EXPECT_EQ(QColor(rtl.pixel(current.center())), QColor(200, 0, 0));
+    // Check boxes keep their look: the same pixels, not mirrored ones.
+    const QImage glyphLtr = Ink(ltr, grid_->CellRect(flag, 0), Qt::white);
+    const QImage glyphRtl = Ink(rtl, grid_->VisualRect(grid_->CellRect(flag, 0)), Qt::white);
+    ASSERT_FALSE(glyphLtr.isNull());
+    ASSERT_NE(glyphLtr, glyphLtr.mirrored(true, false)); // the glyph is not symmetric
+    EXPECT_EQ(glyphRtl, glyphLtr);
+    // Left-aligned text moves to the right side of its cell.
+    const QRect name = grid_->VisualRect(grid_->CellRect(Column("Name"), 1));
+    const QImage nameInk = Ink(rtl, name.adjusted(1, 1, -1, -1), Qt::white);
+    ASSERT_FALSE(nameInk.isNull());
+    int inkLeft = name.right();
+    for (int x = name.left() + 1; x < name.right() && inkLeft == name.right(); ++x) {
+        for (int y = name.top() + 1; y < name.bottom(); ++y) {
+            if (QColor(rtl.pixel(x, y)) != QColor(Qt::white)) {
+                inkLeft = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(inkLeft - name.left(), name.width() - nameInk.width() - 4);
+    // Clicks and the editor follow the mirrored cells.
+    QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier,
+                      grid_->VisualRect(grid_->CellRect(qty, 2)).center());
+    EXPECT_EQ(grid_->SelectedIndex(), qty);
+    EXPECT_EQ(ds_.RecNo(), 3);
+    grid_->ShowEditor();
+    ASSERT_TRUE(grid_->EditorMode());
+    EXPECT_EQ(grid_->InplaceEditor()->geometry(), grid_->VisualRect(grid_->CellRect(qty, 2)));
+}
+
 } // namespace
 } // namespace kx::plugin
