@@ -26,9 +26,14 @@ struct OdbcServerRecordSet::Cursor {
     explicit Cursor(std::shared_ptr<LinkPool> pool) : links(std::move(pool)), link(links->take()) {
         // Without autocommit the driver opens a transaction, which the
         // cursor lives in.
-        check(SQLSetConnectAttrW(link->dbc(), SQL_ATTR_AUTOCOMMIT,
-                                 reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-              SQL_HANDLE_DBC, link->dbc(), "Starting the cursor's transaction");
+        SQLRETURN rc = SQLSetConnectAttrW(link->dbc(), SQL_ATTR_AUTOCOMMIT,
+                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        if (!SQL_SUCCEEDED(rc)) {
+            DataError e = diagnostics(SQL_HANDLE_DBC, link->dbc(),
+                                      QStringLiteral("Starting the cursor's transaction failed."));
+            links->give(std::move(link), false);
+            throw e;
+        }
     }
     ~Cursor() {
         // The rollback closes the cursor; a connection that cannot roll back
