@@ -24,6 +24,10 @@ struct ProviderCase {
     // Procedure with an input, an input-output and an output parameter that
     // also returns rows; empty where the provider has none.
     const char* createProcedure;
+    // Column types, in the provider's own SQL and separated by ";", for an
+    // exact number, a double, a date-time, a long binary, a boolean and a
+    // long text.
+    const char* typedColumns;
 };
 
 QString freshJet(const QString& dir, const QString& password) {
@@ -41,16 +45,17 @@ QString freshJet(const QString& dir, const QString& password) {
 
 const ProviderCase providers[] = {
     {"EmbeddedPlain", [](const QString& d) { return freshJet(d, {}); }, "Microsoft.Jet.OLEDB.4.0",
-     ""},
+     "", "CURRENCY; DOUBLE; DATETIME; LONGBINARY; BIT; MEMO"},
     {"EmbeddedPassword", [](const QString& d) { return freshJet(d, QStringLiteral("pw")); },
-     "Microsoft.Jet.OLEDB.4.0", ""},
+     "Microsoft.Jet.OLEDB.4.0", "", "CURRENCY; DOUBLE; DATETIME; LONGBINARY; BIT; MEMO"},
     {"PostgresOdbc", [](const QString&) { return qEnvironmentVariable("KX_TEST_PG_ODBC"); },
      "MSDASQL.1",
      "CREATE PROCEDURE %1(a integer, INOUT b integer, OUT c varchar) LANGUAGE plpgsql AS $$ "
-     "BEGIN b := b + a; c := 'done ' || a; END $$"},
+     "BEGIN b := b + a; c := 'done ' || a; END $$",
+     "NUMERIC(19,4); DOUBLE PRECISION; TIMESTAMP; BYTEA; BOOLEAN; TEXT"},
     {"SqliteOdbc",
      [](const QString& d) { return QStringLiteral("Driver=SQLite3;Database=%1/o.db;").arg(d); },
-     "MSDASQL.1", ""},
+     "MSDASQL.1", "", "NUMERIC; DOUBLE; TIMESTAMP; BLOB; BOOLEAN; TEXT"},
 };
 
 class Provider : public ::testing::TestWithParam<ProviderCase> {
@@ -232,6 +237,52 @@ TEST_P(Provider, ServerCursorMovesAcrossPages) {
     EXPECT_TRUE(empty->eof());
     EXPECT_EQ(empty->recordCount(), 0);
     EXPECT_FALSE(empty->bookmark().isValid());
+}
+
+// Both cursors read every type alike, nulls included.
+TEST_P(Provider, ServerAndClientCursorsReadTheSameValues) {
+    const QString table = people + QStringLiteral("_v");
+    const QStringList types = QString::fromLatin1(GetParam().typedColumns).split(u';');
+    ASSERT_EQ(types.size(), 6);
+    QStringList columns{QStringLiteral("id INTEGER NOT NULL PRIMARY KEY")};
+    for (int i = 0; i < types.size(); ++i)
+        columns << QStringLiteral("c%1 %2").arg(i).arg(types[i].trimmed());
+    c.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(u',')));
+    Command insert(c);
+    insert.setText(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?)").arg(table));
+    auto in = [](DataType t, const Value& v) {
+        return Parameter{QString(), t, ParameterDirection::Input, 0, v};
+    };
+    const int rows = 3;
+    for (int id = 1; id <= rows; ++id) {
+        const bool null = id == 2;
+        insert.parameters() = {
+            in(DataType::Integer, id),
+            in(DataType::Currency, null ? Value() : Value(QStringLiteral("%1.2500").arg(id))),
+            in(DataType::Double, null ? Value() : Value(id * 0.5)),
+            in(DataType::DBTimeStamp,
+               null ? Value() : Value(makeDateTime(QDate(2024, 3, id), QTime(12, 30, id)))),
+            in(DataType::LongVarBinary, null ? Value() : Value(QByteArray("\x00\xff", 2))),
+            in(DataType::Boolean, null ? Value() : Value(id == 1)),
+            in(DataType::LongVarWChar, null ? Value() : Value(QString(300, QChar(u'a' + id))))};
+        insert.execute();
+    }
+    const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table);
+    auto client = c.openRecordSet(sql);
+    auto server = c.openRecordSet(sql, CursorLocation::Server);
+    ASSERT_EQ(server->columnCount(), client->columnCount());
+    for (int col = 0; col < client->columnCount(); ++col)
+        EXPECT_EQ(server->columns()[col].type, client->columns()[col].type) << col;
+    ASSERT_EQ(client->recordCount(), rows);
+    for (int r = 1; r <= rows; ++r) {
+        client->moveTo(r);
+        ASSERT_TRUE(server->moveTo(r));
+        for (int col = 0; col < client->columnCount(); ++col)
+            EXPECT_EQ(server->value(col), client->value(col)) << "row " << r << " column " << col;
+    }
+    client.reset();
+    server.reset();
+    c.execute(QStringLiteral("DROP TABLE %1").arg(table));
 }
 
 // Changes through a server cursor reach the data store and show in the set
