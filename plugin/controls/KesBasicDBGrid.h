@@ -2,13 +2,16 @@
 // data set's records (one per visible row, read through its data link), draws
 // its own lines, titles, indicator and cells with the colour rules of the
 // table window, fits row heights and column widths, edits cells in place or
-// through external edit controls, and moves the record pointer from its
+// through external edit controls and pick-list drop-downs, selects several
+// rows, moves columns by their titles, and moves the record pointer from its
 // vertical scroll bar.
 //
 //   KesBasicDBGrid grid(parent);
 //   grid.SetDataSource(&source);          // columns follow the data set's fields
 //   grid.Columns()[1].title = "Client";   grid.ApplyColumns();
 //   grid.AlternateRowColor = Qt::yellow;  grid.update();
+//   grid.SetMultiSelect(true);            // Ctrl/Shift clicks, Shift+arrows
+//   for (Bookmark b : grid.SelectedRows()) ...
 #ifndef KX_PLUGIN_CONTROLS_KESBASICDBGRID_H
 #define KX_PLUGIN_CONTROLS_KESBASICDBGRID_H
 
