@@ -4,6 +4,7 @@
 #include "platform/data/OdbcSupport.h"
 
 #include <climits>
+#include <future>
 
 namespace kx::data {
 
@@ -101,18 +102,39 @@ struct OdbcServerRecordSet::Cursor {
 
 OdbcServerRecordSet::OdbcServerRecordSet(std::shared_ptr<LinkPool> links, const QString& sql,
                                          QList<Parameter> inputs, const WriterFactory& makeWriter)
-    : sql_(sql.trimmed()), inputs_(std::move(inputs)),
-      cursor_(std::make_unique<Cursor>(std::move(links))) {
+    : sql_(sql.trimmed()), inputs_(std::move(inputs)) {
     while (sql_.endsWith(u';'))
         sql_ = sql_.chopped(1).trimmed();
-    declare();
-    // The first page describes the result.
-    auto st = cursor_->exec(QStringLiteral("FETCH FORWARD %1 FROM kx_cursor").arg(kPage),
-                            "Fetching rows");
-    QList<Column> described = describe(*st);
-    writer_ = makeWriter(described);
+    // A new connection takes longer than the rest together, so the cursor
+    // opens on a thread of its own while the result is described here.
+    struct Opened {
+        std::unique_ptr<Cursor> cursor;
+        std::unique_ptr<Stmt> firstPage;
+    };
+    auto opening = std::async(std::launch::async, [this, links = std::move(links)] {
+        Opened o;
+        o.cursor = std::make_unique<Cursor>(links);
+        declare(*o.cursor);
+        o.firstPage = o.cursor->exec(QStringLiteral("FETCH FORWARD %1 FROM kx_cursor").arg(kPage),
+                                     "Fetching rows");
+        return o;
+    });
+    try {
+        writer_ = makeWriter();
+    } catch (...) {
+        opening.wait(); // its connection goes back with the result
+        throw;
+    }
+    Opened o = opening.get();
+    cursor_ = std::move(o.cursor);
     columns_ = writer_->columns();
-    cursor_->read(*st, columns_);
+    SQLSMALLINT n = 0;
+    o.firstPage->ok(SQLNumResultCols(o.firstPage->h, &n), "Describing the result");
+    if (n != columns_.size())
+        throw DataError(QStringLiteral("The cursor's result has %1 columns instead of %2.")
+                            .arg(n)
+                            .arg(columns_.size()));
+    cursor_->read(*o.firstPage, columns_);
     cursor_->pageStart = 1;
     cursor_->seen = cursor_->page.size();
     if (cursor_->page.size() < kPage)
@@ -137,23 +159,11 @@ bool OdbcServerRecordSet::declarable(const QString& sql) {
     return word == u"SELECT" || word == u"WITH" || word == u"VALUES" || word == u"TABLE";
 }
 
-void OdbcServerRecordSet::declare() {
-    Stmt st(cursor_->link->dbc());
-    std::u16string text = wide(QStringLiteral("DECLARE kx_cursor SCROLL CURSOR FOR ") + sql_);
+void OdbcServerRecordSet::declare(Cursor& cursor) const {
+    Stmt st(cursor.link->dbc());
+    QList<Parameter> inputs = inputs_;
     std::vector<Bound> bound;
-    SQLRETURN rc;
-    if (!inputs_.isEmpty()) {
-        st.ok(SQLPrepareW(st.h, w(text), SQLINTEGER(text.size())), "Preparing the statement");
-        SQLSMALLINT markers = 0;
-        SQLNumParams(st.h, &markers);
-        if (markers > inputs_.size())
-            throw DataError(QStringLiteral("No value given for one or more required parameters."));
-        bindParameters(st, inputs_, bound);
-        rc = SQLExecute(st.h);
-    } else {
-        rc = SQLExecDirectW(st.h, w(text), SQLINTEGER(text.size()));
-    }
-    st.ok(rc, "Running the statement");
+    execute(st, QStringLiteral("DECLARE kx_cursor SCROLL CURSOR FOR ") + sql_, inputs, bound);
 }
 
 qint64 OdbcServerRecordSet::total() const {
@@ -326,7 +336,7 @@ void OdbcServerRecordSet::requery() {
           cursor_->link->dbc(), "Ending the cursor's transaction");
     cursor_->pageStart = 0;
     cursor_->page.clear();
-    declare();
+    declare(*cursor_);
     cursor_->seen = 0;
     cursor_->total = -1;
     changed_.clear();

@@ -29,12 +29,13 @@ class LinkPool;
 
 class OdbcServerRecordSet : public RecordSet {
 public:
-    // Makes the store that writes changes back, given the result's columns.
-    using WriterFactory = std::function<std::unique_ptr<RowStore>(const QList<Column>&)>;
+    // Describes the result on the main connection and makes the store that
+    // writes changes back there.
+    using WriterFactory = std::function<std::unique_ptr<RowStore>()>;
 
     // Takes a connection from links, declares a cursor for sql with inputs
-    // bound to its markers and reads the first page. Throws DataError with
-    // the driver's text.
+    // bound to its markers and reads the first page; makeWriter runs
+    // meanwhile, on this thread. Throws DataError with the driver's text.
     OdbcServerRecordSet(std::shared_ptr<odbc::LinkPool> links, const QString& sql,
                         QList<Parameter> inputs, const WriterFactory& makeWriter);
     // Rolls back the cursor's transaction and gives the connection back.
@@ -86,7 +87,7 @@ private:
     Slot currentSlot() const;
     bool onRecord() const;
     void checkColumn(int col) const;
-    void declare();
+    void declare(Cursor& cursor) const;
 
     QString sql_;
     QList<Parameter> inputs_;

@@ -171,30 +171,15 @@ public:
         if (cursor == CursorLocation::Server && wantRows && type != CommandType::StoredProcedure &&
             serverCursors() && inputsOnly(params) && OdbcServerRecordSet::declarable(sql)) {
             auto self = shared_from_this();
-            return std::make_unique<OdbcServerRecordSet>(
-                links_, sql, params, [&](const QList<Column>& cols) {
-                    return std::make_unique<OdbcQueryStore>(self, sql, params, cols,
-                                                            QList<QVector<Value>>());
-                });
+            return std::make_unique<OdbcServerRecordSet>(links_, sql, params, [&] {
+                return std::make_unique<OdbcQueryStore>(
+                    self, sql, params, describeQuery(sql, params), QList<QVector<Value>>());
+            });
         }
         Stmt st(dbc_);
         std::vector<Bound> bound;
-        std::u16string wsql = wide(sql);
+        execute(st, sql, params, bound);
         SQLRETURN rc;
-        if (!params.isEmpty()) {
-            st.ok(SQLPrepareW(st.h, w(wsql), SQLINTEGER(wsql.size())), "Preparing the statement");
-            SQLSMALLINT markers = 0;
-            SQLNumParams(st.h, &markers);
-            if (markers > params.size())
-                throw DataError(
-                    QStringLiteral("No value given for one or more required parameters."));
-            bindParameters(st, params, bound);
-            rc = SQLExecute(st.h);
-        } else {
-            rc = SQLExecDirectW(st.h, w(wsql), SQLINTEGER(wsql.size()));
-        }
-        if (rc != SQL_NO_DATA)
-            st.ok(rc, "Running the statement");
         std::unique_ptr<RecordSet> result;
         // Rows first, then the remaining results; output parameters are set
         // only once every result is consumed.
@@ -281,6 +266,18 @@ private:
     // PostgreSQL keeps scrollable cursors on the server; other data stores
     // get client cursors.
     bool serverCursors() const { return dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive); }
+    // The columns sql's result will have, from a run that reads no rows.
+    QList<Column> describeQuery(QString sql, QList<Parameter> params) {
+        sql = sql.trimmed();
+        while (sql.endsWith(u';'))
+            sql = sql.chopped(1).trimmed();
+        Stmt st(dbc_);
+        std::vector<Bound> bound;
+        execute(st, QStringLiteral("SELECT * FROM (\n%1\n) AS kx_described LIMIT 0").arg(sql),
+                params, bound);
+        return describe(st);
+    }
+
     // Whether sql starts with a statement that takes PostgreSQL's exclusive
     // table lock.
     static bool locksExclusively(const QString& sql) {

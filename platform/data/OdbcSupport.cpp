@@ -480,23 +480,51 @@ Link::~Link() {
 }
 
 std::unique_ptr<Link> LinkPool::take() {
-    std::unique_ptr<Link> link;
-    if (idle_.empty()) {
-        link = std::make_unique<Link>(text_);
-    } else {
-        link = std::move(idle_.back());
-        idle_.pop_back();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!idle_.empty()) {
+            auto link = std::move(idle_.back());
+            idle_.pop_back();
+            ++inUse_;
+            return link;
+        }
     }
+    auto link = std::make_unique<Link>(text_); // connects without holding the lock
+    std::lock_guard<std::mutex> lock(mutex_);
     ++inUse_;
     return link;
 }
 
 void LinkPool::give(std::unique_ptr<Link> link, bool reusable) {
+    std::lock_guard<std::mutex> lock(mutex_);
     --inUse_;
     // Two cover a form and a list open side by side; more would only hold
     // server processes.
     if (reusable && idle_.size() < 2)
         idle_.push_back(std::move(link));
+}
+
+int LinkPool::inUse() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return inUse_;
+}
+
+void execute(Stmt& st, const QString& sql, QList<Parameter>& params, std::vector<Bound>& bound) {
+    std::u16string text = wide(sql);
+    SQLRETURN rc;
+    if (!params.isEmpty()) {
+        st.ok(SQLPrepareW(st.h, w(text), SQLINTEGER(text.size())), "Preparing the statement");
+        SQLSMALLINT markers = 0;
+        SQLNumParams(st.h, &markers);
+        if (markers > params.size())
+            throw DataError(QStringLiteral("No value given for one or more required parameters."));
+        bindParameters(st, params, bound);
+        rc = SQLExecute(st.h);
+    } else {
+        rc = SQLExecDirectW(st.h, w(text), SQLINTEGER(text.size()));
+    }
+    if (rc != SQL_NO_DATA)
+        st.ok(rc, "Running the statement");
 }
 
 } // namespace kx::data::odbc

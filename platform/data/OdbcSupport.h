@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 #include <memory>
+#include <mutex>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -68,7 +69,7 @@ private:
 
 // Connections made with one connection text, kept for reuse once their
 // user is done with them (a server cursor's connection, say), so that a
-// later user does not wait for a new one. Not thread-safe, like a session.
+// later user does not wait for a new one. Safe to use from several threads.
 class LinkPool {
 public:
     explicit LinkPool(QString connectText) : text_(std::move(connectText)) {}
@@ -78,10 +79,11 @@ public:
     // (no transaction open), else closed.
     void give(std::unique_ptr<Link> link, bool reusable);
     // How many taken links are still in use.
-    int inUse() const { return inUse_; }
+    int inUse() const;
 
 private:
-    QString text_;
+    const QString text_;
+    mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Link>> idle_;
     int inUse_ = 0;
 };
@@ -100,6 +102,9 @@ struct Bound {
     std::vector<char> buf;
 };
 void bindParameters(Stmt& st, QList<Parameter>& params, std::vector<Bound>& bound);
+// Runs sql on st with params bound to its markers (buffers in bound); throws
+// DataError with the driver's text, also when markers outnumber params.
+void execute(Stmt& st, const QString& sql, QList<Parameter>& params, std::vector<Bound>& bound);
 // Stores output values of bound back into params.
 void readOutputs(QList<Parameter>& params, std::vector<Bound>& bound);
 
