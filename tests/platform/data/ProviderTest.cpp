@@ -229,6 +229,35 @@ TEST_P(Provider, ServerCursorMovesAcrossPages) {
     auto table = c.openTable(people, CursorLocation::Server);
     EXPECT_EQ(table->cursorLocation(), rs->cursorLocation());
     EXPECT_EQ(table->recordCount(), last);
+    table.reset();
+
+    // Deletes on both sides of a page end renumber the records after them.
+    ASSERT_TRUE(rs->moveTo(200));
+    ASSERT_EQ(rs->value(0).toInt(), 201);
+    rs->deleteRecord();
+    EXPECT_EQ(rs->value(0).toInt(), 202);
+    rs->movePrevious();
+    EXPECT_EQ(rs->value(0).toInt(), 200);
+    rs->deleteRecord();
+    EXPECT_EQ(rs->value(0).toInt(), 202);
+    EXPECT_EQ(rs->recordNumber(), 199);
+    EXPECT_EQ(rs->recordCount(), last - 3);
+    ASSERT_TRUE(rs->moveToBookmark(b));
+    EXPECT_EQ(rs->value(0).toInt(), 301);
+    EXPECT_EQ(rs->recordNumber(), 298);
+    rs->moveLast();
+    EXPECT_EQ(rs->value(0).toInt(), last);
+    EXPECT_EQ(rs->recordNumber(), last - 3);
+    rs->addNew();
+    rs->setValue(0, last + 1);
+    rs->update();
+    EXPECT_EQ(rs->recordNumber(), last - 2);
+    rs->moveFirst();
+    rs->moveLast();
+    EXPECT_EQ(rs->value(0).toInt(), last + 1);
+    QList<int> after = ids(*rs);
+    EXPECT_EQ(after.size(), last - 2);
+    EXPECT_FALSE(after.contains(200) || after.contains(201));
 
     select.parameters()[0].value = 1000;
     auto empty = select.open(CursorLocation::Server);
