@@ -111,14 +111,20 @@ OdbcServerRecordSet::OdbcServerRecordSet(std::shared_ptr<LinkPool> links, const 
         std::unique_ptr<Cursor> cursor;
         std::unique_ptr<Stmt> firstPage;
     };
-    auto opening = std::async(std::launch::async, [this, links = std::move(links)] {
+    auto open = [this, links = std::move(links)] {
         Opened o;
         o.cursor = std::make_unique<Cursor>(links);
         declare(*o.cursor);
         o.firstPage = o.cursor->exec(QStringLiteral("FETCH FORWARD %1 FROM kx_cursor").arg(kPage),
                                      "Fetching rows");
         return o;
-    });
+    };
+    std::future<Opened> opening;
+    try {
+        opening = std::async(std::launch::async, open);
+    } catch (const std::system_error&) {
+        opening = std::async(std::launch::deferred, open); // no thread to spare
+    }
     try {
         writer_ = makeWriter();
     } catch (...) {
