@@ -3,6 +3,7 @@
 //   kx_data_bench open <db>          all rows of t through a client cursor
 //   kx_data_bench server <db>        the first row of t through a server cursor
 //   kx_data_bench reopen <db>        the same, the second time in one connection
+//   kx_data_bench scan <db>          every field of every row through a server cursor
 //   kx_data_bench insert <db> <csv>  the CSV's rows into t through a record set,
 //                                    in one transaction
 //   kx_data_bench load <odbc> <rows> makes the table with that many rows on an
@@ -66,8 +67,9 @@ int fields(const char* line, qsizetype n, QByteArrayView* out, int max) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kx_data_bench open|server|reopen <db> | insert <db> <csv> | "
-                             "load <odbc> <rows>\n");
+        std::fprintf(stderr,
+                     "usage: kx_data_bench open|server|reopen|scan <db> | insert <db> <csv> | "
+                     "load <odbc> <rows>\n");
         return 2;
     }
     QByteArray mode = argv[1];
@@ -87,7 +89,15 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = cpuSeconds();
-        if (mode == "open" || mode == "server") {
+        if (mode == "scan") {
+            auto rs = c.openRecordSet(selectAll, CursorLocation::Server);
+            qint64 n = 0;
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                for (int i = 0; i < rs->columnCount(); ++i)
+                    n += rs->value(i).isNull() ? 0 : 1;
+            }
+            std::fprintf(stderr, "values: %lld\n", static_cast<long long>(n));
+        } else if (mode == "open" || mode == "server") {
             auto rs = c.openRecordSet(selectAll, mode == "open" ? CursorLocation::Client
                                                                 : CursorLocation::Server);
             if (!rs || rs->eof())

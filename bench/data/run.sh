@@ -8,7 +8,8 @@
 #   server: first row through a server cursor (target: within 50 ms, under 64 MiB)
 # and the same table on PostgreSQL through ODBC (a throwaway cluster from
 # scripts/services/postgres.sh unless KX_TEST_PG_ODBC names one): the first row
-# through a server cursor beside the client cursor's open of all rows.
+# through a server cursor and a walk over every row beside the client cursor's
+# open of all rows.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${KX_BUILD_DIR:-$top/build}
@@ -73,6 +74,12 @@ if read -r first first_cpu first_peak < <("$bench" server "$KX_TEST_PG_ODBC" 2>/
         "$first" "$again" "$first_peak"
 else
     echo "postgres server cursor failed"
+fi
+if read -r scan scan_cpu scan_peak < <("$bench" scan "$KX_TEST_PG_ODBC" 2>/dev/null); then
+    printf 'postgres server cursor every field of every row %.3f s (CPU %.3f s)   peak %d KiB\n' \
+        "$scan" "$scan_cpu" "$scan_peak"
+else
+    echo "postgres server cursor scan failed"
 fi
 if read -r client client_cpu client_peak < <("$bench" open "$KX_TEST_PG_ODBC" 2>/dev/null); then
     printf 'postgres client cursor all rows %.3f s (CPU %.3f s)   peak %d KiB\n' \
