@@ -237,11 +237,16 @@ QVariant DataSet::FieldData(const Field& field) const {
     return rs_->value(col);
 }
 
-bool DataSet::FieldTextUtf8(const Field& field, std::string& out) const {
-    // Only the browsed current record is read from the record set directly.
+const kx::data::RecordSet* DataSet::BrowsedRecordSet() const {
     if (state_ != dsEdit && state_ != dsInsert && Active() &&
         (readRow_ < 0 || readRow_ == ActiveRow()) && rs_->recordNumber() > 0)
-        return rs_->textUtf8(field.Index(), out);
+        return rs_.get();
+    return nullptr;
+}
+
+bool DataSet::FieldTextUtf8(const Field& field, std::string& out) const {
+    if (const kx::data::RecordSet* rs = BrowsedRecordSet())
+        return rs->textUtf8(field.Index(), out);
     const QVariant v = FieldData(field);
     if (v.isNull()) {
         out.clear();

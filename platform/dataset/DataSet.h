@@ -181,6 +181,11 @@ public:
     // FieldData as UTF-8 when it is text (null reads as empty); false, out
     // unspecified, for any other value.
     bool FieldTextUtf8(const Field& field, std::string& out) const;
+    // The record set while the current record is read from it as stored
+    // (browsing, on a record, no other row being read); else null. Column
+    // Fields(i)->Index() of it is the field's value. For reading a whole
+    // row without asking per field.
+    const kx::data::RecordSet* BrowsedRecordSet() const;
     void SetFieldData(Field& field, const QVariant& value);
     void RegisterDataSource(DataSource* source);
     void UnregisterDataSource(DataSource* source);

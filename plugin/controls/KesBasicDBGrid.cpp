@@ -304,9 +304,23 @@ void KesBasicDBGrid::LinkDataChanged() {
             settingEditor_ = false;
         }
     }
-    UpdateScrollBars();
+    // A hidden grid (a table object whose window is not shown) may follow
+    // thousands of moves of a script; its bars catch up when it is shown.
+    if (isVisible()) {
+        UpdateScrollBars();
+    } else {
+        scrollBarsStale_ = true;
+    }
     PlaceControl();
     viewport()->update();
+}
+
+void KesBasicDBGrid::showEvent(QShowEvent* e) {
+    if (scrollBarsStale_) {
+        scrollBarsStale_ = false;
+        UpdateScrollBars();
+    }
+    QAbstractScrollArea::showEvent(e);
 }
 
 void KesBasicDBGrid::LinkRecordChanged(Field* field) {

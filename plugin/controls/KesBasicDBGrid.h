@@ -353,6 +353,7 @@ protected:
 
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -421,6 +422,7 @@ private:
     QLineEdit* editor_ = nullptr;
     bool editorModified_ = false;
     bool settingEditor_ = false;
+    bool scrollBarsStale_ = false; // data changed while hidden
     QWidget* control_ = nullptr;
     QString acPrefix_;
     int pressedTitle_ = -1;  // column whose title button is held

@@ -314,8 +314,8 @@ const std::string& TADOTableForm::FieldVariable(const Field& f) {
     return e.name;
 }
 
-bool TADOTableForm::ExportedText(const Field& f, std::string& out) {
-    if (!f.TextUtf8(out)) {
+bool TADOTableForm::ExportedText(const Field& f, const kx::data::RecordSet* rs, std::string& out) {
+    if (rs ? !IsTextKind(f.DataType()) || !rs->textUtf8(f.Index(), out) : !f.TextUtf8(out)) {
         return false;
     }
     // Bytes up to blank are ASCII in UTF-8: the same cut as TrimRight.
@@ -328,11 +328,15 @@ bool TADOTableForm::ExportedText(const Field& f, std::string& out) {
 }
 
 void TADOTableForm::ExportField(Field& f) {
+    ExportFieldFrom(f, dataSet_->BrowsedRecordSet());
+}
+
+bool TADOTableForm::ExportFieldFrom(Field& f, const kx::data::RecordSet* rs) {
     try {
         const std::string& var = FieldVariable(f);
         const FieldKind k = f.DataType();
         if (IsTextKind(k)) {
-            if (ExportedText(f, textBuffer_)) {
+            if (ExportedText(f, rs, textBuffer_)) {
                 SetVariable(var.c_str(), textBuffer_.c_str());
             } else {
                 SetVariable(var, TrimRight(f.Text()).toStdString());
@@ -342,7 +346,7 @@ void TADOTableForm::ExportField(Field& f) {
         } else if (IsBlobKind(k)) {
             TBlobRec* entry = BlobEntry(f.FieldName());
             if (!entry) {
-                return;
+                return true;
             }
             const QString old = entry->fileName;
             entry->fileName.clear();
@@ -368,7 +372,9 @@ void TADOTableForm::ExportField(Field& f) {
         }
     } catch (const std::exception& e) {
         ReportException(e);
+        return false;
     }
+    return true;
 }
 
 void TADOTableForm::ExportRecord() {
@@ -376,8 +382,11 @@ void TADOTableForm::ExportRecord() {
         ClearFieldVariables();
         return;
     }
+    const kx::data::RecordSet* rs = dataSet_->BrowsedRecordSet();
     for (int i = 0; i < dataSet_->FieldCount(); ++i) {
-        ExportField(*dataSet_->Fields(i));
+        if (!ExportFieldFrom(*dataSet_->Fields(i), rs)) {
+            rs = dataSet_->BrowsedRecordSet(); // a reported error may have let anything run
+        }
     }
 }
 
@@ -578,10 +587,11 @@ void TADOTableForm::WriteBackVariables(bool explicitCommit) {
     if (!inserting) {
         try {
             std::string& v = variableBuffer_;
+            const kx::data::RecordSet* rs = ds.BrowsedRecordSet();
             for (int i = 0; i < ds.FieldCount() && !differs; ++i) {
                 Field* f = ds.Fields(i);
                 const std::string& name = FieldVariable(*f);
-                if (!empty && ExportedText(*f, textBuffer_)) {
+                if (!empty && ExportedText(*f, rs, textBuffer_)) {
                     differs = MatchVariable(name, textBuffer_) == VariableMatch::Different;
                 } else if (ReadVariable(name, v)) {
                     differs =

@@ -107,8 +107,12 @@ public:
     // moving through a wide table asks for every name twice per record.
     const std::string& FieldVariable(const kx::dataset::Field& f);
     // For a text field: the text its variable gets (trailing blanks cut), as
-    // UTF-8 in out; false for other fields.
-    static bool ExportedText(const kx::dataset::Field& f, std::string& out);
+    // UTF-8 in out; false for other fields. rs, when given, is the data
+    // set's BrowsedRecordSet(), asked once for a whole row.
+    static bool ExportedText(const kx::dataset::Field& f, const kx::data::RecordSet* rs,
+                             std::string& out);
+    // ExportField with rs as for ExportedText; false when it reported an error.
+    bool ExportFieldFrom(kx::dataset::Field& field, const kx::data::RecordSet* rs);
 
     // --- status and events
     void UpdateRecordStatus();

@@ -57,9 +57,14 @@ TEST_F(GridTest, ClickingTheScrollBarMovesTheRecordAndEndsTheScroll) {
     EXPECT_EQ(duringMove, std::vector<bool>{true});
     EXPECT_FALSE(grid_->ScrollInProgress());
     EXPECT_EQ(bar->value(), 1 + v);
-    // The thumb follows moves made elsewhere.
+    // The thumb follows moves made elsewhere, also those made while the
+    // grid was hidden, once it is shown again.
     ds_.SetRecNo(20);
     EXPECT_EQ(bar->value(), 20);
+    grid_->hide();
+    ds_.SetRecNo(25);
+    grid_->show();
+    EXPECT_EQ(bar->value(), 25);
 }
 
 TEST_F(GridTest, TitleGradientAndFlatTitles) {
