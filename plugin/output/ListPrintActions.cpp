@@ -133,6 +133,7 @@ void ListPrintAction(TADOTableForm& t, const ActionParams& p) {
         std::unique_ptr<QPrinter> printer;
         if (pdfFile.isEmpty()) {
             printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setDocName(QString::fromStdString(t.TableName())); // the job's title
             printer->setPageOrientation(r.Landscape ? QPageLayout::Landscape
                                                     : QPageLayout::Portrait);
             if (r.PrintDialog && CanShowDialogs()) {

@@ -62,6 +62,15 @@ QString CellText(const Field& f) {
     return f.DataType() == ftMemo || f.DataType() == ftFmtMemo ? f.AsString() : f.DisplayText();
 }
 
+// The grid's fonts may be sized in screen pixels, which on a printer would
+// shrink to a few printer pixels; they print at the size they show on screen.
+QFont ForPrinter(QFont font, double screenDpi) {
+    if (font.pointSizeF() <= 0 && font.pixelSize() > 0 && screenDpi > 0) {
+        font.setPointSizeF(font.pixelSize() * 72.0 / screenDpi);
+    }
+    return font;
+}
+
 QColor Resolved(const QColor& color, const QColor& fallback) {
     return color.isValid() ? color : fallback;
 }
@@ -115,12 +124,14 @@ void TPrintReport::Layout(Job& job) {
     columns_.clear();
     TableGrid& grid = *DBGrid;
     QPrinter& printer = *job.printer;
-    const QFont titleFont = UseGridAttributes ? grid.TitleFont : job.reportFont;
-    const QFont dataFont = UseGridAttributes ? grid.font() : job.reportFont;
+    const QFont titleFont = UseGridAttributes ? ForPrinter(grid.TitleFont, job.sy) : job.reportFont;
+    const QFont dataFont = UseGridAttributes ? ForPrinter(grid.font(), job.sy) : job.reportFont;
     const QFontMetrics titleMetrics(titleFont, &printer);
     const QFontMetrics dataMetrics(dataFont, &printer);
     if (UseGridAttributes) {
-        job.headingHeight = int(grid.TitleHeight() * job.py / job.sy);
+        // The stored title height: a grid that hides its titles still
+        // prints them at that height.
+        job.headingHeight = int(grid.TitleRowHeight() * job.py / job.sy);
         job.rowHeight = int(grid.RowHeight() * job.py / job.sy);
     } else {
         job.headingHeight = dataMetrics.height() + 2 * job.insetY;

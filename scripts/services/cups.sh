@@ -1,12 +1,14 @@
-# Sourced by scripts/test.sh: a private CUPS server with one queue that prints
-# to a PDF file, for the report engine's print-path test. Exports CUPS_SERVER
-# (its socket), KX_CUPS_PRINTER (A4 by default) and KX_CUPS_OUTPUT; stopped by its
-# process id at exit.
+# Sourced by scripts/test.sh: a private CUPS server with two queues that print
+# to PDF files, one for the report engine's print-path test and one for the
+# list-printing test, so that the two can run at the same time. Exports
+# CUPS_SERVER (its socket), KX_CUPS_PRINTER and KX_CUPS_OUTPUT (reports),
+# KX_CUPS_LIST_PRINTER and KX_CUPS_LIST_OUTPUT (lists); both queues use A4.
+# Stopped by its process id at exit.
 # shellcheck source=../lib/at-exit.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/at-exit.sh"
 kx_cups_start() {
     command -v cupsd >/dev/null && command -v lpadmin >/dev/null || {
-        echo "cups service: cupsd or lpadmin missing, print-path test will skip" >&2
+        echo "cups service: cupsd or lpadmin missing; the report print-path test skips, the list queue test fails" >&2
         return 0
     }
     local ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
@@ -53,12 +55,20 @@ CONF
         [ -S "$dir/cups.sock" ] && break
         sleep 0.1
     done
-    if ! lpadmin -p KxPdf -E -v "file://$dir/out/printed.pdf" -P "$ppd" -o PageSize=A4 2>"$dir/log/lpadmin"; then
-        echo "cups service: lpadmin failed: $(cat "$dir/log/lpadmin")" >&2
-        return 0
-    fi
+    local queue file
+    for queue in KxPdf:printed.pdf KxListPdf:list.pdf; do
+        file=${queue#*:}
+        queue=${queue%%:*}
+        if ! lpadmin -p "$queue" -E -v "file://$dir/out/$file" -P "$ppd" -o PageSize=A4 \
+            2>"$dir/log/lpadmin"; then
+            echo "cups service: lpadmin $queue failed: $(cat "$dir/log/lpadmin")" >&2
+            return 0
+        fi
+    done
     export KX_CUPS_PRINTER=KxPdf
     export KX_CUPS_OUTPUT="$dir/out/printed.pdf"
+    export KX_CUPS_LIST_PRINTER=KxListPdf
+    export KX_CUPS_LIST_OUTPUT="$dir/out/list.pdf"
     export KX_CUPS_PID=$pid
 }
 kx_cups_start
