@@ -73,11 +73,18 @@ struct OdbcServerRecordSet::Cursor {
         if (start == pageStart && !page.isEmpty())
             return;
         pageStart = 0;
-        exec(QStringLiteral("MOVE ABSOLUTE %1 IN kx_cursor").arg(start - 1), "Moving the cursor");
+        // Reading on from the last page needs no move (one round trip less).
+        const qint64 from = at;
+        at = -1;
+        if (from != start - 1)
+            exec(QStringLiteral("MOVE ABSOLUTE %1 IN kx_cursor").arg(start - 1),
+                 "Moving the cursor");
         auto st =
             exec(QStringLiteral("FETCH FORWARD %1 FROM kx_cursor").arg(kPage), "Fetching rows");
         read(*st, columns);
         pageStart = start;
+        if (page.size() == kPage)
+            at = start - 1 + kPage;
         if (!page.isEmpty())
             seen = std::max(seen, start + page.size() - 1);
         if (page.size() < kPage && !page.isEmpty())
@@ -85,6 +92,7 @@ struct OdbcServerRecordSet::Cursor {
     }
     // Counts the cursor's rows on the server.
     void count() {
+        at = -1;
         exec(QStringLiteral("MOVE ABSOLUTE 0 IN kx_cursor"), "Moving the cursor");
         auto st = exec(QStringLiteral("MOVE FORWARD ALL IN kx_cursor"), "Counting rows");
         SQLLEN n = -1;
@@ -98,6 +106,7 @@ struct OdbcServerRecordSet::Cursor {
     QList<QVector<Value>> page;
     qint64 seen = 0;   // the last position known to exist
     qint64 total = -1; // the cursor's rows, once known
+    qint64 at = 0;     // rows before the server's cursor position; -1 when not known
 };
 
 OdbcServerRecordSet::OdbcServerRecordSet(std::shared_ptr<LinkPool> links, const QString& sql,
@@ -142,6 +151,7 @@ OdbcServerRecordSet::OdbcServerRecordSet(std::shared_ptr<LinkPool> links, const 
                             .arg(columns_.size()));
     cursor_->read(*o.firstPage, columns_);
     cursor_->pageStart = 1;
+    cursor_->at = cursor_->page.size() == kPage ? kPage : -1;
     cursor_->seen = cursor_->page.size();
     if (cursor_->page.size() < kPage)
         cursor_->total = cursor_->page.size();
@@ -342,7 +352,9 @@ void OdbcServerRecordSet::requery() {
           cursor_->link->dbc(), "Ending the cursor's transaction");
     cursor_->pageStart = 0;
     cursor_->page.clear();
+    cursor_->at = -1;
     declare(*cursor_);
+    cursor_->at = 0;
     cursor_->seen = 0;
     cursor_->total = -1;
     changed_.clear();
