@@ -205,9 +205,9 @@ TEST_F(ListPrintTest, OrientationAndMarginsApply) {
 // the page past the right margin still shows what runs over it.
 struct WordAt {
     const char* word;
-    enum Edge { kLeft, kRight, kAbsent, kInside } edge; // kInside: ends before the margin
-    double at = 0;                                      // points
-    bool fromMargin = false;                            // `at` counts from the right margin
+    enum Edge { kLeft, kRight, kCentre, kAbsent, kInside } edge; // kInside: ends before the margin
+    double at = 0;                                               // points
+    bool fromMargin = false; // `at` counts from the right margin
 };
 
 struct WidthCase {
@@ -250,6 +250,8 @@ TEST_P(ListWidthTest, ColumnsArePlacedAndOverflowAsTheirWidthsSay) {
             EXPECT_NEAR(found->xMin, at, 0.6);
         } else if (w.edge == WordAt::kRight) {
             EXPECT_NEAR(found->xMax, at, 0.6);
+        } else if (w.edge == WordAt::kCentre) {
+            EXPECT_NEAR((found->xMin + found->xMax) / 2, at, 0.6);
         } else {
             EXPECT_LT(found->xMax, margin);
         }
@@ -302,6 +304,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Name", WordAt::kLeft, 20.88},
                    {"3", WordAt::kInside},
                    {"Bergen", WordAt::kInside},
+                   {"Amount", WordAt::kRight, -2.88, true},
+                   {"$30.00", WordAt::kRight, -2.88, true}},
+                  false},
+        // Contents wider than the 3.25 inches left: the number column keeps
+        // its width (one "9" and the insets, 10.74 points from 216) and the
+        // others share the rest up to the margin.
+        WidthCase{"NumberColumnKeepsItsWidthWhenColumnsOverflow",
+                  "ID;Name;Qty;Active;Notes;Photo;Home Town;Amount",
+                  "ID=64",
+                  "AutoWidth=Yes;RecordNumbers=Yes;LeftMargin=3",
+                  {{"#", WordAt::kCentre, 221.37},
+                   {"ID", WordAt::kLeft, 229.62},
                    {"Amount", WordAt::kRight, -2.88, true},
                    {"$30.00", WordAt::kRight, -2.88, true}},
                   false}),
