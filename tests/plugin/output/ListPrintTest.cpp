@@ -425,16 +425,16 @@ INSTANTIATE_TEST_SUITE_P(
 // Printing to a printer queue: the list queue of the CUPS test service
 // (scripts/services/cups.sh, started by scripts/test.sh) writes each job to
 // a PDF file, read back once it is whole. The queue is the default printer
-// through the PRINTER variable, as a user's default would be.
+// through the PRINTER variable, as a user's default would be. The cases run
+// one after the other in one test, because they share the queue's file.
 struct QueueCase {
-    friend void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     const char* options;
     bool landscape;
     int pages; // 100 rows of 11.52 points
 };
 
-class ListQueueTest : public ListPrintTest, public ::testing::WithParamInterface<QueueCase> {
+class ListQueueTest : public ListPrintTest {
 protected:
     void TearDown() override {
         qunsetenv("PRINTER");
@@ -460,10 +460,10 @@ protected:
         }
         return false;
     }
+    void PrintThroughQueue(const QueueCase& c, const QString& output);
 };
 
-TEST_P(ListQueueTest, ListArrivesInThePrinterQueue) {
-    const QueueCase& c = GetParam();
+TEST_F(ListQueueTest, ListArrivesInThePrinterQueue) {
     const QString queue = qEnvironmentVariable("KX_CUPS_LIST_PRINTER");
     const QString output = qEnvironmentVariable("KX_CUPS_LIST_OUTPUT");
     ASSERT_FALSE(queue.isEmpty() || output.isEmpty())
@@ -474,6 +474,17 @@ TEST_P(ListQueueTest, ListArrivesInThePrinterQueue) {
     AddRows(100);
     ASSERT_TRUE(Table("Copy", "vrnOpenTable", {""}));
     ASSERT_TRUE(Table("Copy", "vrnListAddHeader", {"1", "Queue &p/&n", ""}));
+    static const QueueCase cases[] = {
+        {"portrait", "RecordNumbers=Yes;Orientation=Portrait", false, 2},
+        {"landscape", "RecordNumbers=Yes;Orientation=Landscape", true, 3},
+    };
+    for (const QueueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintThroughQueue(c, output);
+    }
+}
+
+void ListQueueTest::PrintThroughQueue(const QueueCase& c, const QString& output) {
     QFile::remove(output);
     ASSERT_TRUE(Table("Copy", "vrnListPrint", {std::string("PrintDialog=No;") + c.options}));
     ASSERT_EQ(Error(), "");
@@ -546,12 +557,6 @@ TEST_P(ListQueueTest, ListArrivesInThePrinterQueue) {
         EXPECT_NEAR(names[i].y, rows[i].y, 0.5);
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cups, ListQueueTest,
-    ::testing::Values(QueueCase{"Portrait", "RecordNumbers=Yes", false, 2},
-                      QueueCase{"Landscape", "RecordNumbers=Yes;Orientation=Landscape", true, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListPrintTest, PrinterErrorsAreReported) {
     ASSERT_TRUE(Table("Clients", "vrnListPrint", {"PdfFile=" + Path("no/such/dir/x.pdf")}));
