@@ -490,6 +490,9 @@ void ListQueueTest::PrintThroughQueue(const QueueCase& c, const QString& output)
     ASSERT_EQ(Error(), "");
     ASSERT_TRUE(WaitForPdf(output)) << output.toStdString();
 
+    // The job is named after the table.
+    static const QRegularExpression title("Title:\\s+Copy\\n");
+    EXPECT_TRUE(kx::test::RunTool("pdfinfo", {output}).contains(title));
     // The queue's A4 paper stays upright; a landscape list lies on it turned a
     // quarter to the left, so its words are read back in the list's own frame.
     const QSizeF size = PageSize(output);
