@@ -171,10 +171,17 @@ public:
         if (cursor == CursorLocation::Server && wantRows && type != CommandType::StoredProcedure &&
             serverCursors() && inputsOnly(params) && OdbcServerRecordSet::declarable(sql)) {
             auto self = shared_from_this();
-            return std::make_unique<OdbcServerRecordSet>(links_, sql, params, [&] {
-                return std::make_unique<OdbcQueryStore>(
-                    self, sql, params, describeQuery(sql, params), QList<QVector<Value>>());
-            });
+            try {
+                return std::make_unique<OdbcServerRecordSet>(links_, sql, params, [&] {
+                    return std::make_unique<OdbcQueryStore>(
+                        self, sql, params, describeQuery(sql, params), QList<QVector<Value>>());
+                });
+            } catch (const DataError& e) {
+                // A query the server cannot scroll (a locking read, for one)
+                // still opens, with every row read here.
+                if (e.sqlState() != u"0A000")
+                    throw;
+            }
         }
         Stmt st(dbc_);
         std::vector<Bound> bound;

@@ -546,3 +546,29 @@ TEST(ConnectionFiles, UdlAndDsnFilesSelectTheirProviders) {
         c.open(QStringLiteral("File Name=%1").arg(dir.filePath(QStringLiteral("none.udl")))),
         DataError);
 }
+
+// The server declares no scroll cursor over a locking read; such a query still
+// opens, with a client cursor, while other errors stay errors.
+TEST(PostgresServerCursor, LockingReadOpensWithAClientCursor) {
+    const QString cs = qEnvironmentVariable("KX_TEST_PG_ODBC");
+    ASSERT_FALSE(cs.isEmpty()) << "KX_TEST_PG_ODBC is not set: run scripts/test.sh";
+    Connection c;
+    c.open(cs);
+    const QString t =
+        QStringLiteral("locked_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+    c.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(20))").arg(t));
+    c.execute(QStringLiteral("INSERT INTO %1 VALUES (1, 'a'), (2, 'b'), (3, 'c')").arg(t));
+    auto rs =
+        c.openRecordSet(QStringLiteral("SELECT id, name FROM %1 ORDER BY id FOR UPDATE").arg(t),
+                        CursorLocation::Server);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->cursorLocation(), CursorLocation::Client);
+    EXPECT_EQ(rs->recordCount(), 3);
+    rs->moveLast();
+    EXPECT_EQ(rs->value(1).toString(), QStringLiteral("c"));
+    rs.reset();
+    EXPECT_THROW(
+        c.openRecordSet(QStringLiteral("SELECT nothing FROM %1").arg(t), CursorLocation::Server),
+        DataError);
+    c.execute(QStringLiteral("DROP TABLE %1").arg(t));
+}
