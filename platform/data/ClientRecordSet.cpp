@@ -516,20 +516,52 @@ Value ClientRecordSet::value(int col) const {
     return d->valueOf(d->currentId(), col);
 }
 
-bool ClientRecordSet::textUtf8(int col, std::string& out) const {
+bool ClientRecordSet::textView(int col, std::string_view& view) const {
     if (col < 0 || col >= d->columns.size() || d->mode != EditMode::None)
-        return RecordSet::textUtf8(col, out);
+        return false;
     d->requireRecord();
     const char* p = d->locate(d->currentId(), col);
     const auto tag = Tag(static_cast<unsigned char>(*p++));
     if (tag == tNull) {
-        out.clear();
+        view = {};
         return true;
     }
     if (tag != tText && tag != tOther) // both read back as text
         return false;
     const auto n = std::size_t(getVarint(p));
-    out.assign(p, n);
+    view = std::string_view(p, n);
+    return true;
+}
+
+bool ClientRecordSet::rowTextViews(std::vector<std::string_view>& views) const {
+    if (d->mode != EditMode::None)
+        return false;
+    d->requireRecord();
+    const char* p = d->data(d->currentId());
+    views.resize(std::size_t(d->columns.size())); // hidden values follow
+    for (std::string_view& view : views) {
+        const auto tag = Tag(static_cast<unsigned char>(*p));
+        if (tag == tNull) {
+            view = std::string_view("", 0);
+            ++p;
+        } else if (tag == tText || tag == tOther) {
+            ++p;
+            const auto n = std::size_t(getVarint(p));
+            view = std::string_view(p, n);
+            p += n;
+        } else {
+            view = {};
+            skipValue(p);
+        }
+    }
+    return true;
+}
+
+bool ClientRecordSet::textUtf8(int col, std::string& out) const {
+    std::string_view view;
+    if (!textView(col, view))
+        return RecordSet::textUtf8(col, out);
+    out.assign(view);
     return true;
 }
 

@@ -34,6 +34,8 @@ public:
     Value value(int col) const override;
     Value originalValue(int col) const override;
     bool textUtf8(int col, std::string& out) const override;
+    bool textView(int col, std::string_view& view) const override;
+    bool rowTextViews(std::vector<std::string_view>& views) const override;
     Bookmark bookmark() const override;
     bool moveToBookmark(Bookmark b) override;
     void requery() override;

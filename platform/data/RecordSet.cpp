@@ -53,6 +53,14 @@ bool RecordSet::textUtf8(int col, std::string& out) const {
     return true;
 }
 
+bool RecordSet::textView(int, std::string_view&) const {
+    return false;
+}
+
+bool RecordSet::rowTextViews(std::vector<std::string_view>&) const {
+    return false;
+}
+
 void RecordSet::setValue(const QString& column, const Value& v) {
     setValue(requireColumn(*this, column), v);
 }

@@ -14,6 +14,8 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kx::data {
 
@@ -68,6 +70,15 @@ public:
     // out unspecified, for any other value. Lets wide rows be read without
     // building a Value per column. Throws like value().
     virtual bool textUtf8(int col, std::string& out) const;
+    // Like textUtf8, but view shows the bytes where the record set keeps
+    // them, valid until the set next moves or changes; false when no such
+    // view exists (then ask textUtf8). Throws like value().
+    virtual bool textView(int col, std::string_view& view) const;
+    // The current record's values in views as textView gives them, one per
+    // column, read in one pass: a value that is no text gets a view whose
+    // data() is null (null reads as an empty, non-null view). False, with
+    // views unspecified, when no such views exist (then ask per column).
+    virtual bool rowTextViews(std::vector<std::string_view>& views) const;
 
     virtual Bookmark bookmark() const = 0;
     // Makes the bookmarked record current; false when it no longer exists.

@@ -1,5 +1,7 @@
 #include "platform/dataset/DataSet.h"
 
+#include <atomic>
+
 #include <array>
 
 #include "platform/data/SortText.h"
@@ -173,6 +175,7 @@ void DataSet::Close() {
     changed_.clear();
     SetState(dsInactive);
     fields_.clear();
+    NewFieldsVersion();
     rs_.reset();
     bof_ = eof_ = true;
     readRow_ = -1;
@@ -184,6 +187,12 @@ void DataSet::CreateFields() {
     const QList<kx::data::Column>& cols = rs_->columns();
     for (int i = 0; i < cols.size(); ++i)
         fields_.push_back(std::make_unique<Field>(this, i, cols[i]));
+    NewFieldsVersion();
+}
+
+void DataSet::NewFieldsVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    fieldsVersion_ = ++last;
 }
 
 void DataSet::CheckActive() const {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -101,6 +102,9 @@ public:
 
     // --- fields
     int FieldCount() const { return int(fields_.size()); }
+    // Changes whenever the fields are made anew (open, close); never the same
+    // for two different sets of fields, of this or any other data set.
+    std::uint64_t FieldsVersion() const { return fieldsVersion_; }
     Field* Fields(int index) const;
     // The field with the name (without regard to case), or null.
     Field* FindField(const QString& name) const;
@@ -225,6 +229,8 @@ private:
     std::shared_ptr<kx::data::RecordSet> rs_;
     std::function<std::shared_ptr<kx::data::RecordSet>()> opener_;
     std::vector<std::unique_ptr<Field>> fields_;
+    std::uint64_t fieldsVersion_ = 0;
+    void NewFieldsVersion();
     DataSetState state_ = dsInactive;
     bool bof_ = true, eof_ = true;
     bool modified_ = false;

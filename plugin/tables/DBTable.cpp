@@ -301,42 +301,52 @@ std::string TADOTableForm::VariableName(const QString& suffix) const {
 
 const std::string& TADOTableForm::FieldVariable(const Field& f) {
     const auto i = std::size_t(f.Index());
-    if (i >= fieldVariables_.size()) {
-        fieldVariables_.resize(i + 1);
+    if (fieldVariablesVersion_ != dataSet_->FieldsVersion() || i >= fieldVariables_.size()) {
+        fieldVariables_.clear();
+        for (int n = 0; n < dataSet_->FieldCount(); ++n) {
+            fieldVariables_.push_back(VariableName(dataSet_->Fields(n)->FieldName()));
+        }
+        fieldVariablesVersion_ = dataSet_->FieldsVersion();
+        if (i >= fieldVariables_.size()) { // a field of no open data set
+            fieldVariables_.push_back(VariableName(f.FieldName()));
+            fieldVariablesVersion_ = 0;
+            return fieldVariables_.back();
+        }
     }
-    FieldVariableName& e = fieldVariables_[i];
-    // The copy shares the name's data while the name is unchanged.
-    if (e.field != &f || e.fieldName.constData() != f.FieldName().constData()) {
-        e.field = &f;
-        e.fieldName = f.FieldName();
-        e.name = VariableName(e.fieldName);
+    return fieldVariables_[i];
+}
+
+// Bytes up to blank are ASCII in UTF-8: the same cut as TrimRight.
+static std::size_t TrimmedSize(std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= ' ') {
+        --n;
     }
-    return e.name;
+    return n;
 }
 
 bool TADOTableForm::ExportedText(const Field& f, const kx::data::RecordSet* rs, std::string& out) {
     if (rs ? !IsTextKind(f.DataType()) || !rs->textUtf8(f.Index(), out) : !f.TextUtf8(out)) {
         return false;
     }
-    // Bytes up to blank are ASCII in UTF-8: the same cut as TrimRight.
-    std::size_t n = out.size();
-    while (n > 0 && static_cast<unsigned char>(out[n - 1]) <= ' ') {
-        --n;
-    }
-    out.resize(n);
+    out.resize(TrimmedSize(out));
     return true;
 }
 
 void TADOTableForm::ExportField(Field& f) {
-    ExportFieldFrom(f, dataSet_->BrowsedRecordSet());
+    ExportFieldFrom(f, dataSet_->BrowsedRecordSet(), nullptr);
 }
 
-bool TADOTableForm::ExportFieldFrom(Field& f, const kx::data::RecordSet* rs) {
+bool TADOTableForm::ExportFieldFrom(Field& f, const kx::data::RecordSet* rs,
+                                    const std::string_view* rowView) {
     try {
         const std::string& var = FieldVariable(f);
         const FieldKind k = f.DataType();
         if (IsTextKind(k)) {
-            if (ExportedText(f, rs, textBuffer_)) {
+            if (rowView && rowView->data()) {
+                textBuffer_.assign(rowView->substr(0, TrimmedSize(*rowView)));
+                SetVariable(var.c_str(), textBuffer_.c_str());
+            } else if (ExportedText(f, rs, textBuffer_)) {
                 SetVariable(var.c_str(), textBuffer_.c_str());
             } else {
                 SetVariable(var, TrimRight(f.Text()).toStdString());
@@ -382,10 +392,18 @@ void TADOTableForm::ExportRecord() {
         ClearFieldVariables();
         return;
     }
-    const kx::data::RecordSet* rs = dataSet_->BrowsedRecordSet();
-    for (int i = 0; i < dataSet_->FieldCount(); ++i) {
-        if (!ExportFieldFrom(*dataSet_->Fields(i), rs)) {
-            rs = dataSet_->BrowsedRecordSet(); // a reported error may have let anything run
+    const int count = dataSet_->FieldCount();
+    const kx::data::RecordSet* rs = nullptr;
+    bool row = false;
+    auto read = [&] {
+        rs = dataSet_->BrowsedRecordSet();
+        row = rs && rs->rowTextViews(rowViews_) && rowViews_.size() == std::size_t(count);
+    };
+    read();
+    for (int i = 0; i < count && i < dataSet_->FieldCount(); ++i) {
+        if (!ExportFieldFrom(*dataSet_->Fields(i), rs,
+                             row ? &rowViews_[std::size_t(i)] : nullptr)) {
+            read(); // a reported error may have let anything run
         }
     }
 }
@@ -588,10 +606,17 @@ void TADOTableForm::WriteBackVariables(bool explicitCommit) {
         try {
             std::string& v = variableBuffer_;
             const kx::data::RecordSet* rs = ds.BrowsedRecordSet();
+            const bool row = rs && rs->rowTextViews(rowViews_) &&
+                             rowViews_.size() == std::size_t(ds.FieldCount());
             for (int i = 0; i < ds.FieldCount() && !differs; ++i) {
                 Field* f = ds.Fields(i);
                 const std::string& name = FieldVariable(*f);
-                if (!empty && ExportedText(*f, rs, textBuffer_)) {
+                std::string_view view;
+                if (!empty && row && IsTextKind(f->DataType()) &&
+                    (view = rowViews_[std::size_t(f->Index())]).data()) {
+                    view = view.substr(0, TrimmedSize(view));
+                    differs = MatchVariable(name, view) == VariableMatch::Different;
+                } else if (!empty && ExportedText(*f, rs, textBuffer_)) {
                     differs = MatchVariable(name, textBuffer_) == VariableMatch::Different;
                 } else if (ReadVariable(name, v)) {
                     differs =

@@ -111,8 +111,10 @@ public:
     // set's BrowsedRecordSet(), asked once for a whole row.
     static bool ExportedText(const kx::dataset::Field& f, const kx::data::RecordSet* rs,
                              std::string& out);
-    // ExportField with rs as for ExportedText; false when it reported an error.
-    bool ExportFieldFrom(kx::dataset::Field& field, const kx::data::RecordSet* rs);
+    // ExportField with rs as for ExportedText, and the field's view of the
+    // record's rowTextViews when known; false when it reported an error.
+    bool ExportFieldFrom(kx::dataset::Field& field, const kx::data::RecordSet* rs,
+                         const std::string_view* rowView);
 
     // --- status and events
     void UpdateRecordStatus();
@@ -228,15 +230,12 @@ private:
     QString foundField_;
     int foundColumn_ = 0;
     std::vector<std::unique_ptr<TMasterDetailRec>> relationships_;
-    struct FieldVariableName {
-        const kx::dataset::Field* field = nullptr;
-        QString fieldName;
-        std::string name;
-    };
-    std::vector<FieldVariableName> fieldVariables_; // by field index
+    std::vector<std::string> fieldVariables_; // by field index
+    std::uint64_t fieldVariablesVersion_ = 0; // the data set's FieldsVersion
     std::string recNumVariable_, recCountVariable_, stateVariable_;
     // Reused for every field of every move: no allocation per field.
     std::string textBuffer_, variableBuffer_;
+    std::vector<std::string_view> rowViews_; // the record's texts, read whole
 };
 
 // The same operations as free functions, for the database object.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace kx::data;
 
@@ -217,15 +219,22 @@ TEST(ClientRecordSet, TextReadsAgreeWithValues) {
     const std::optional<std::string> want[4] = {std::string("Zo\xc3\xab \xc2\xb7 \xc3\x9cnal"),
                                                 std::string(), std::string(),
                                                 std::string("trailing  ")};
+    std::vector<std::string_view> views;
     for (int r = 1; r <= 4; ++r) {
         rs.moveTo(r);
         EXPECT_EQ(text(0), want[r - 1]) << "row " << r;
         // A null reads as empty whatever the column; a number is no text.
         EXPECT_EQ(text(1), r == 2 ? std::optional<std::string>("") : std::nullopt) << "row " << r;
+        // The whole row in one pass says the same.
+        ASSERT_TRUE(rs.rowTextViews(views));
+        ASSERT_EQ(views.size(), 2u);
+        EXPECT_EQ(std::string(views[0]), want[r - 1].value()) << "row " << r;
+        EXPECT_EQ(views[1].data() != nullptr, r == 2) << "row " << r;
     }
     rs.moveTo(1);
     rs.setValue(0, QStringLiteral("edited"));
     EXPECT_EQ(text(0), std::string("edited"));
+    EXPECT_FALSE(rs.rowTextViews(views)); // a pending edit is no stored row
     rs.cancelUpdate();
     EXPECT_EQ(text(0), want[0]);
     rs.addNew();
