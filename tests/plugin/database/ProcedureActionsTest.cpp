@@ -42,19 +42,25 @@ protected:
     std::string Error() const { return host_->variable("[vrnError]"); }
     std::string Var(const std::string& name) const { return host_->variable(name); }
 
-    // Opens PostgreSQL as "PG" with a fresh procedure kx_proc_t(a, INOUT b, OUT c).
+    // Opens PostgreSQL as "PG" with a fresh procedure proc_(a, INOUT b, OUT c),
+    // named after the test: tests run side by side on one database.
     bool OpenPostgres() {
         const char* cs = std::getenv("KX_TEST_PG_ODBC");
         if (!cs || !*cs) {
             return false;
         }
+        proc_ = "kx_proc_" +
+                QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                    .toLower()
+                    .toStdString();
         Exec("vrnOpenDatabase", {"PG", cs});
         EXPECT_EQ(Error(), "");
-        Exec("vrnExecSQL", {"PG", "DROP PROCEDURE IF EXISTS kx_proc_t", ""});
+        Exec("vrnExecSQL", {"PG", "DROP PROCEDURE IF EXISTS " + proc_, ""});
         Exec("vrnExecSQL",
              {"PG",
-              "CREATE PROCEDURE kx_proc_t(a integer, INOUT b integer, OUT c varchar) "
-              "LANGUAGE plpgsql AS $$ BEGIN b := b + a; c := concat('done ', a); END $$",
+              "CREATE PROCEDURE " + proc_ +
+                  "(a integer, INOUT b integer, OUT c varchar) "
+                  "LANGUAGE plpgsql AS $$ BEGIN b := b + a; c := concat('done ', a); END $$",
               ""});
         EXPECT_EQ(Error(), "");
         return true;
@@ -62,6 +68,7 @@ protected:
 
     QTemporaryDir dir_;
     std::unique_ptr<FakeHost> host_;
+    std::string proc_;
 };
 
 TEST_F(ProcedureActions, EmbeddedEngineHasNone) {
@@ -86,74 +93,75 @@ TEST_F(ProcedureActions, EmbeddedEngineHasNone) {
 
 TEST_F(ProcedureActions, PostgresParametersInAndOut) {
     if (!OpenPostgres()) {
-        GTEST_SKIP() << "KX_TEST_PG_ODBC is not set";
+        FAIL() << "KX_TEST_PG_ODBC is not set: run scripts/test.sh, which starts "
+                  "scripts/services/postgres.sh";
     }
     Exec("vrnGetProcedureNames", {"PG", ",", "Names"});
     EXPECT_EQ(Error(), "");
-    EXPECT_NE(("," + Var("Names")).find(",kx_proc_t,"), std::string::npos) << Var("Names");
+    EXPECT_NE(("," + Var("Names")).find("," + proc_ + ","), std::string::npos) << Var("Names");
     EXPECT_EQ(Var("Names").back(), ','); // a delimiter after the last name too
-    Exec("vrnGetProcedureParameters", {"PG", "kx_proc_t", ";", "Params"});
+    Exec("vrnGetProcedureParameters", {"PG", proc_, ";", "Params"});
     EXPECT_EQ(Error(), "");
     EXPECT_EQ(Var("Params"), "a;b;c");
 
     Exec("vrnAddParameter", {"PG", "a", "Integer", "Input", "", "5"});
     Exec("vrnSetParameter", {"PG", "b", "10"});
-    Exec("vrnExecProc", {"PG", "kx_proc_t", ""});
+    Exec("vrnExecProc", {"PG", proc_, ""});
     ASSERT_EQ(Error(), "");
     EXPECT_EQ(Var("b"), "15");
     EXPECT_EQ(Var("c"), "done 5");
     EXPECT_EQ(Var("a"), ""); // inputs are not written back
     // The pending lines stay; a later line for the same name wins.
     Exec("vrnSetParameter", {"PG", "a", "7"});
-    Exec("vrnExecProc", {"PG", "kx_proc_t", ""});
+    Exec("vrnExecProc", {"PG", proc_, ""});
     ASSERT_EQ(Error(), "");
     EXPECT_EQ(Var("b"), "17");
     EXPECT_EQ(Var("c"), "done 7");
     // Rows into a result table object.
-    Exec("vrnExecProc", {"PG", "kx_proc_t", "Result"});
+    Exec("vrnExecProc", {"PG", proc_, "Result"});
     ASSERT_EQ(Error(), "");
     EXPECT_EQ(Var("PG.Result.c"), "done 7");
     // False keeps the output variables; the next call starts without lines.
     Exec("vrnClearParameters", {"PG", "False"});
     EXPECT_EQ(Var("b"), "17");
     EXPECT_EQ(Var("c"), "done 7");
-    Exec("vrnExecProc", {"PG", "kx_proc_t", ""});
+    Exec("vrnExecProc", {"PG", proc_, ""});
     ASSERT_EQ(Error(), "");
     EXPECT_EQ(Var("c"), "done "); // a is null now
     // True empties the variables of every parameter that is not an input.
     Exec("vrnSetParameter", {"PG", "a", "1"});
     Exec("vrnSetParameter", {"PG", "b", "1"});
-    Exec("vrnExecProc", {"PG", "kx_proc_t", ""});
+    Exec("vrnExecProc", {"PG", proc_, ""});
     ASSERT_EQ(Var("b"), "2");
     Exec("vrnClearParameters", {"PG", "Yes"});
     EXPECT_EQ(Var("b"), "");
     EXPECT_EQ(Var("c"), "");
-    Exec("vrnExecSQL", {"PG", "DROP PROCEDURE kx_proc_t", ""});
+    Exec("vrnExecSQL", {"PG", "DROP PROCEDURE " + proc_, ""});
 }
 
 TEST_F(ProcedureActions, PostgresFailuresRunNothing) {
     if (!OpenPostgres()) {
-        GTEST_SKIP() << "KX_TEST_PG_ODBC is not set";
+        FAIL() << "KX_TEST_PG_ODBC is not set: run scripts/test.sh, which starts "
+                  "scripts/services/postgres.sh";
     }
     host_->variables["b"] = "before";
     // A conversion error ends the action before the call.
     Exec("vrnSetParameter", {"PG", "b", "10"});
     Exec("vrnAddParameter", {"PG", "flag", "Boolean", "Input", "", "maybe"});
-    EXPECT_FALSE(Exec("vrnExecProc", {"PG", "kx_proc_t", ""}));
+    EXPECT_FALSE(Exec("vrnExecProc", {"PG", proc_, ""}));
     EXPECT_EQ(Error(), "'maybe' is not a valid boolean value.");
     EXPECT_EQ(Var("b"), "before");
     Exec("vrnClearParameters", {"PG", "False"});
     // A name that would add to the call text is refused.
-    EXPECT_FALSE(
-        Exec("vrnExecProc", {"PG", "kx_proc_t(1, 2, null); DROP PROCEDURE kx_proc_t", ""}));
-    EXPECT_EQ(Error(), "The procedure name kx_proc_t(1, 2, null); DROP PROCEDURE kx_proc_t cannot "
-                       "be used in a call.");
-    Exec("vrnGetProcedureParameters", {"PG", "kx_proc_t", ",", "Params"});
+    const std::string call = proc_ + "(1, 2, null); DROP PROCEDURE " + proc_;
+    EXPECT_FALSE(Exec("vrnExecProc", {"PG", call, ""}));
+    EXPECT_EQ(Error(), "The procedure name " + call + " cannot be used in a call.");
+    Exec("vrnGetProcedureParameters", {"PG", proc_, ",", "Params"});
     EXPECT_EQ(Var("Params"), "a,b,c");
     // The provider's message for a procedure that does not exist.
     Exec("vrnExecProc", {"PG", "kx_no_such_proc", ""});
     EXPECT_NE(Error(), "");
-    Exec("vrnExecSQL", {"PG", "DROP PROCEDURE kx_proc_t", ""});
+    Exec("vrnExecSQL", {"PG", "DROP PROCEDURE " + proc_, ""});
 }
 
 } // namespace
