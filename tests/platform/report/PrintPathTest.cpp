@@ -49,7 +49,8 @@ TEST(PrintPath, PrintsRangeAndCopiesThroughCups) {
     const QString name = qEnvironmentVariable("KX_CUPS_PRINTER");
     const QString output = qEnvironmentVariable("KX_CUPS_OUTPUT");
     if (name.isEmpty() || output.isEmpty()) {
-        GTEST_SKIP() << "no CUPS test service (scripts/services/cups.sh)";
+        FAIL() << "no CUPS test service: run scripts/test.sh, which starts "
+                  "scripts/services/cups.sh";
     }
     ensureApp();
     MemoryDataSet trans(QStringLiteral("Trans"), {QStringLiteral("No")});

@@ -267,11 +267,7 @@ TEST_F(DatabaseActions, ExecSqlSendsOneTextToOdbc) {
     MakeDatabase("o.sqlite");
     const std::string cs = "Driver=SQLite3;Database=" + Path("o.sqlite") + ";";
     host_.exec("vrnOpenDatabase", {"DB", cs});
-    if (Error().find("SQLite3") != std::string::npos ||
-        Error().find("Driver") != std::string::npos) {
-        GTEST_SKIP() << "no SQLite3 ODBC driver: " << Error();
-    }
-    ASSERT_EQ(Error(), "");
+    ASSERT_EQ(Error(), "") << "the SQLite3 ODBC driver comes with scripts/setup.sh";
     host_.exec("vrnExecSQL", {"DB", "INSERT INTO t VALUES (3, 'c;d')", ""});
     EXPECT_EQ(Error(), "");
     host_.exec("vrnCloseDatabase", {"DB"});
@@ -324,7 +320,8 @@ namespace {
 TEST_F(DatabaseActions, PostgresThroughOdbc) {
     const char* cs = std::getenv("KX_TEST_PG_ODBC");
     if (!cs || !*cs) {
-        GTEST_SKIP() << "KX_TEST_PG_ODBC is not set";
+        FAIL() << "KX_TEST_PG_ODBC is not set: run scripts/test.sh, which starts "
+                  "scripts/services/postgres.sh";
     }
     host_.exec("vrnOpenDatabase", {"PG", cs});
     ASSERT_EQ(Error(), "");

@@ -246,7 +246,8 @@ TEST_F(SchemaActions, RefusesTextThatWouldChangeTheStatement) {
 TEST_F(SchemaActions, PostgresThroughOdbc) {
     const char* cs = std::getenv("KX_TEST_PG_ODBC");
     if (!cs || !*cs) {
-        GTEST_SKIP() << "KX_TEST_PG_ODBC is not set";
+        FAIL() << "KX_TEST_PG_ODBC is not set: run scripts/test.sh, which starts "
+                  "scripts/services/postgres.sh";
     }
     Exec("vrnOpenDatabase", {"PG", cs});
     ASSERT_EQ(Error(), "");
