@@ -66,9 +66,6 @@ private:
 class OdbcSession : public Session, public std::enable_shared_from_this<OdbcSession> {
 public:
     explicit OdbcSession(const ConnectionString& cs) {
-        check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_HANDLE_ENV, env_, "ODBC");
-        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_, "ODBC");
         ConnectionString odbc;
         for (const auto& [k, v] : cs.items()) {
             if (k.compare(u"Provider", Qt::CaseInsensitive) == 0 ||
@@ -87,27 +84,10 @@ public:
             text += k + u'=' + value + u';';
         }
         links_ = std::make_shared<LinkPool>(text);
-        std::u16string in = wide(text);
-        SQLWCHAR out[2048];
-        SQLSMALLINT outLen = 0;
-        SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, w(in), SQLSMALLINT(in.size()), out, 2048,
-                                         &outLen, SQL_DRIVER_NOPROMPT);
-        if (!SQL_SUCCEEDED(rc)) {
-            DataError e = diagnostics(SQL_HANDLE_DBC, dbc_, QStringLiteral("Connecting failed."));
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-            SQLFreeHandle(SQL_HANDLE_ENV, env_);
-            throw e;
-        }
-        connected_ = true;
+        link_ = std::make_unique<Link>(text);
+        dbc_ = link_->dbc();
         dbms_ = info(SQL_DBMS_NAME);
         procedures_ = info(SQL_PROCEDURES) == u"Y";
-    }
-
-    ~OdbcSession() override {
-        if (connected_)
-            SQLDisconnect(dbc_);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        SQLFreeHandle(SQL_HANDLE_ENV, env_);
     }
 
     QString providerName() const override { return QStringLiteral("MSDASQL.1"); }
@@ -262,10 +242,9 @@ public:
     void rollback() override { endTransaction(SQL_ROLLBACK); }
 
 private:
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    std::unique_ptr<Link> link_;      // the session's own connection
+    SQLHDBC dbc_ = SQL_NULL_HDBC;     // link_'s
     std::shared_ptr<LinkPool> links_; // for server cursors
-    bool connected_ = false;
     QString dbms_;
     bool procedures_ = false;
     bool inTransaction_ = false;
