@@ -16,6 +16,7 @@
 #include "plugin/output/StagedFile.h"
 #include "plugin/tables/DBTable.h"
 #include "plugin/tables/TableGrid.h"
+#include "tests/support/InProcessHost.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -170,24 +171,7 @@ TEST(PrintPieces, PlaceholdersAreReplacedInOrder) {
 
 // --- exports of a real table object with a hidden middle column
 
-std::map<std::string, std::string> g_vars;
-
-void GetVar(const char* name, char** result) {
-    auto it = g_vars.find(name);
-    if (it != g_vars.end()) {
-        kx::host::SetHostString(result, it->second);
-    }
-}
-void SetVar(const char* name, const char* value) {
-    g_vars[name] = value;
-}
-void Interface(int32_t code, char** text) {
-    if (code == 6) {
-        kx::host::SetHostString(text, "409");
-    } else {
-        kx::host::FreeHostString(text);
-    }
-}
+using kx::test::g_vars;
 
 class HiddenColumnTest : public ::testing::Test {
 protected:
@@ -198,9 +182,7 @@ protected:
         static QApplication app(argc, argv);
     }
     void SetUp() override {
-        g_vars.clear();
-        RegisterPlugIn(nullptr, 0, &GetVar, &SetVar);
-        Host().interfaceAccess = &Interface;
+        kx::test::InstallInProcessHost();
         CreateDatabaseRegistry();
         const QString path = dir_.filePath("h.mdb");
         const QString jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path;

@@ -11,6 +11,7 @@
 #include "plugin/tables/DBTable.h"
 #include "plugin/tables/TableGrid.h"
 #include "plugin/tables/TableWindow.h"
+#include "tests/support/InProcessHost.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -21,24 +22,7 @@
 namespace kx::plugin {
 namespace {
 
-std::map<std::string, std::string> g_vars;
-
-void GetVar(const char* name, char** result) {
-    auto it = g_vars.find(name);
-    if (it != g_vars.end()) {
-        kx::host::SetHostString(result, it->second);
-    }
-}
-void SetVar(const char* name, const char* value) {
-    g_vars[name] = value;
-}
-void Interface(int32_t code, char** text) {
-    if (code == 6) {
-        kx::host::SetHostString(text, "409");
-    } else {
-        kx::host::FreeHostString(text);
-    }
-}
+using kx::test::g_vars;
 
 class GridActionsTest : public ::testing::Test {
 protected:
@@ -49,9 +33,7 @@ protected:
         static QApplication app(argc, argv);
     }
     void SetUp() override {
-        g_vars.clear();
-        RegisterPlugIn(nullptr, 0, &GetVar, &SetVar);
-        Host().interfaceAccess = &Interface;
+        kx::test::InstallInProcessHost();
         CreateDatabaseRegistry();
         path_ = dir_.filePath("g.mdb");
         const QString jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path_;

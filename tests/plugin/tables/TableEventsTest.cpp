@@ -11,6 +11,7 @@
 #include "plugin/tables/DBTable.h"
 #include "plugin/tables/TableGrid.h"
 #include "plugin/tables/TableWindow.h"
+#include "tests/support/InProcessHost.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -22,33 +23,15 @@
 namespace kx::plugin {
 namespace {
 
-std::map<std::string, std::string> g_vars;
+using kx::test::g_pageWindow;
+using kx::test::g_vars;
 std::vector<std::string> g_scripts;
 std::function<void(const std::string&)> g_onScript;
-std::string g_pageWindow; // request 7's answer
 
-void GetVar(const char* name, char** result) {
-    auto it = g_vars.find(name);
-    if (it != g_vars.end()) {
-        kx::host::SetHostString(result, it->second);
-    }
-}
-void SetVar(const char* name, const char* value) {
-    g_vars[name] = value;
-}
 void Script(const char* command) {
     g_scripts.emplace_back(command);
     if (g_onScript) {
         g_onScript(command);
-    }
-}
-void Interface(int32_t code, char** text) {
-    if (code == 6) {
-        kx::host::SetHostString(text, "409");
-    } else if (code == 7 && !g_pageWindow.empty()) {
-        kx::host::SetHostString(text, g_pageWindow);
-    } else {
-        kx::host::FreeHostString(text);
     }
 }
 
@@ -61,12 +44,10 @@ protected:
         static QApplication app(argc, argv);
     }
     void SetUp() override {
-        g_vars.clear();
+        kx::test::InstallInProcessHost();
         g_scripts.clear();
         g_onScript = nullptr;
-        RegisterPlugIn(nullptr, 0, &GetVar, &SetVar);
         Host().scriptProcessor = &Script;
-        Host().interfaceAccess = &Interface;
         CreateDatabaseRegistry();
         path_ = dir_.filePath("e.mdb");
         const QString jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path_;
