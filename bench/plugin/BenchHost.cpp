@@ -50,6 +50,16 @@ void KX_CALL SetVariable(const char* name, const char* value) {
     g_variables[name] = value;
 }
 
+void RunAction(KxExecActionFn exec, const char* action, std::vector<const char*> params) {
+    params.push_back(nullptr);
+    exec(g_actions.at(action), params.data());
+    auto it = g_variables.find("[vrnError]");
+    if (it != g_variables.end() && !it->second.empty()) {
+        std::fprintf(stderr, "%s: %s\n", action, it->second.c_str());
+        std::exit(1);
+    }
+}
+
 void* PluginSymbol(void* handle, const char* name) {
     void* s = dlsym(handle, name);
     if (!s) {

@@ -29,6 +29,10 @@ void KX_CALL SetVariable(const char* name, const char* value);
 // message when the file cannot be loaded or lacks an export.
 KxExecActionFn LoadPlugin(const char* path, void** handle);
 
+// Runs action through exec with params (a NULL is put after them); exits
+// with the action's name and message when it sets [vrnError].
+void RunAction(KxExecActionFn exec, const char* action, std::vector<const char*> params);
+
 // The export `name` of a loaded plug-in; exits with a message when missing.
 void* PluginSymbol(void* handle, const char* name);
 

@@ -70,12 +70,7 @@ int main(int argc, char** argv) {
     const KxExecActionFn exec = kx::bench::LoadPlugin(pluginPath, &plugin);
     auto run = [&](const char* action, std::vector<const char*> params) {
         params.resize(6, "");
-        exec(g_actions.at(action), params.data());
-        auto it = g_variables.find("[vrnError]");
-        if (it != g_variables.end() && !it->second.empty()) {
-            std::fprintf(stderr, "%s: %s\n", action, it->second.c_str());
-            std::exit(1);
-        }
+        kx::bench::RunAction(exec, action, std::move(params));
     };
     using Clock = std::chrono::steady_clock;
     const std::string dbPath = db.toStdString();

@@ -92,13 +92,7 @@ int main(int argc, char** argv) {
     void* plugin = nullptr;
     const KxExecActionFn exec = kx::bench::LoadPlugin(pluginPath, &plugin);
     auto run = [&](const char* action, std::vector<const char*> params) {
-        params.push_back(nullptr);
-        exec(g_actions.at(action), params.data());
-        auto it = g_variables.find("[vrnError]");
-        if (it != g_variables.end() && !it->second.empty()) {
-            std::fprintf(stderr, "%s: %s\n", action, it->second.c_str());
-            std::exit(1);
-        }
+        kx::bench::RunAction(exec, action, std::move(params));
     };
     const std::string path = db.toStdString();
     run("vrnOpenDatabase", {"PWKDB", path.c_str()});
