@@ -1,8 +1,7 @@
 // The grid's twelve glyph bitmaps (BLOB, memo, picture, OLE, object, data,
 // not-empty, sort down, sort up, checked, unchecked, pop-up) and the
 // indicator images, made once per process.
-#ifndef KX_PLUGIN_CONTROLS_GRIDGLYPHS_H
-#define KX_PLUGIN_CONTROLS_GRIDGLYPHS_H
+#pragma once
 
 #include <QImage>
 
@@ -31,5 +30,3 @@ const QImage& GridGlyph(int index);
 const QImage& IndicatorImage(int index);
 
 } // namespace kx::plugin
-
-#endif

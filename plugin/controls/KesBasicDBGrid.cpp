@@ -4,8 +4,8 @@
 #include "platform/dataset/FormatSettings.h"
 #include "plugin/controls/GridGlyphs.h"
 #include "plugin/controls/KesDBNavigator.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/tables/BlobFile.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/BlobTag.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -12,8 +12,7 @@
 //   grid.AlternateRowColor = Qt::yellow;  grid.update();
 //   grid.SetMultiSelect(true);            // Ctrl/Shift clicks, Shift+arrows
 //   for (Bookmark b : grid.SelectedRows()) ...
-#ifndef KX_PLUGIN_CONTROLS_KESBASICDBGRID_H
-#define KX_PLUGIN_CONTROLS_KESBASICDBGRID_H
+#pragma once
 
 #include "platform/dataset/DataLink.h"
 #include "platform/dataset/Field.h"
@@ -448,5 +447,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

@@ -4,8 +4,7 @@
 //
 //   KesDBDateTimePicker picker(window);
 //   picker.SetKind(dtkDate); picker.SetDataSource(&source); picker.SetDataField("Born");
-#ifndef KX_PLUGIN_CONTROLS_KESDBDATETIMEPICKER_H
-#define KX_PLUGIN_CONTROLS_KESDBDATETIMEPICKER_H
+#pragma once
 
 #include "platform/dataset/FieldDataLink.h"
 
@@ -60,5 +59,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

@@ -1,7 +1,7 @@
 #include "plugin/controls/KesDBGrid.h"
 
 #include "platform/dataset/DataSet.h"
-#include "plugin/host/Application.h"
+#include "plugin/base/Application.h"
 
 #include <QApplication>
 

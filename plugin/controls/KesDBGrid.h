@@ -7,8 +7,7 @@
 //   grid.SearchFields() = {"Name"};
 //   int column; Field* f;
 //   if (grid.SearchFirst("ann", column, f, true, false, false)) ...
-#ifndef KX_PLUGIN_CONTROLS_KESDBGRID_H
-#define KX_PLUGIN_CONTROLS_KESDBGRID_H
+#pragma once
 
 #include "plugin/controls/KesBasicDBGrid.h"
 
@@ -78,5 +77,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

@@ -1,7 +1,6 @@
 // KesDBMemo: a multi-line editor bound to one memo field; the table window's
 // external cell editor for memo columns. Entering it selects the whole text.
-#ifndef KX_PLUGIN_CONTROLS_KESDBMEMO_H
-#define KX_PLUGIN_CONTROLS_KESDBMEMO_H
+#pragma once
 
 #include "platform/dataset/FieldDataLink.h"
 
@@ -32,5 +31,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

@@ -1,8 +1,8 @@
 #include "plugin/controls/KesDBNavigator.h"
 
 #include "platform/dataset/DataSet.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/Strings.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/Messages.h"
 
 #include <QApplication>
 #include <QMessageBox>

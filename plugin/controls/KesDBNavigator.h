@@ -5,8 +5,7 @@
 //
 //   KesDBNavigator nav(panel);  nav.SetDataSource(&source);
 //   nav.SetVisibleButtons(nbFirst | nbPrior | nbNext | nbLast | nbRefresh);
-#ifndef KX_PLUGIN_CONTROLS_KESDBNAVIGATOR_H
-#define KX_PLUGIN_CONTROLS_KESDBNAVIGATOR_H
+#pragma once
 
 #include "platform/dataset/DataSource.h"
 
@@ -78,5 +77,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

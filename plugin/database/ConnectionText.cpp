@@ -1,6 +1,6 @@
 #include "plugin/database/ConnectionText.h"
 
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Tokens.h"
 
 #include <array>
 

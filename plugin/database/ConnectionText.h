@@ -1,8 +1,7 @@
 // Connection texts: telling a connection string from a file name, the
 // connection string for a database file, the CursorLocation item, and the
 // provider kind that decides SQL dialect details.
-#ifndef KX_PLUGIN_DATABASE_CONNECTIONTEXT_H
-#define KX_PLUGIN_DATABASE_CONNECTIONTEXT_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -47,5 +46,3 @@ std::string ConnectionValue(std::string_view value);
 std::string FileExtension(std::string_view file);
 
 } // namespace kx::plugin
-
-#endif

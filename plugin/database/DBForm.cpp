@@ -3,11 +3,11 @@
 #include "platform/data/RecordSet.h"
 #include "platform/data/Schema.h"
 #include "plugin/database/DatabaseRegistry.h"
-#include "plugin/host/Application.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/HostLink.h"
-#include "plugin/host/Strings.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Application.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/HostLink.h"
+#include "plugin/base/Messages.h"
+#include "plugin/base/Tokens.h"
 #include "plugin/tables/DBTable.h"
 
 #include <algorithm>

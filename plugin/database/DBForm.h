@@ -4,8 +4,7 @@
 //
 // Table objects (plugin/tables/DBTable.h) make themselves with
 // TADOTableForm::OpenTableObject, which adds them here with AddTable.
-#ifndef KX_PLUGIN_DATABASE_DBFORM_H
-#define KX_PLUGIN_DATABASE_DBFORM_H
+#pragma once
 
 #include "platform/data/Connection.h"
 #include "plugin/database/ConnectionText.h"
@@ -123,5 +122,3 @@ std::string BracketTableName(const TADOForm& db, std::string_view name);
 TADOForm* FindDatabase(std::string_view id);
 
 } // namespace kx::plugin
-
-#endif

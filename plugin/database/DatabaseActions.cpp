@@ -5,14 +5,14 @@
 #include "platform/data/FileSeam.h"
 #include "plugin/database/DBForm.h"
 #include "plugin/database/DatabaseRegistry.h"
-#include "plugin/host/Application.h"
-#include "plugin/host/BoolWords.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/FileNames.h"
-#include "plugin/host/HostLink.h"
-#include "plugin/host/Options.h"
-#include "plugin/host/Strings.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Application.h"
+#include "plugin/base/BoolWords.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/FileNames.h"
+#include "plugin/base/HostLink.h"
+#include "plugin/base/Options.h"
+#include "plugin/base/Messages.h"
+#include "plugin/base/Tokens.h"
 
 #include <QFileInfo>
 

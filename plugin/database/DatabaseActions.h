@@ -1,8 +1,7 @@
 // The database actions: opening by connection string or file, opening,
 // creating and compacting embedded database files, closing. Failures are
 // reported (ReportError); none of these throws.
-#ifndef KX_PLUGIN_DATABASE_DATABASEACTIONS_H
-#define KX_PLUGIN_DATABASE_DATABASEACTIONS_H
+#pragma once
 
 #include <string>
 
@@ -33,5 +32,3 @@ void CompactAccessDatabase(const std::string& file, const std::string& options);
 void CloseDatabase(TADOForm& db);
 
 } // namespace kx::plugin
-
-#endif

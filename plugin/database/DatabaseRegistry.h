@@ -1,7 +1,6 @@
 // The database registry: the open database objects in the order they were
 // opened, found by ID without regard to letter case. It owns them.
-#ifndef KX_PLUGIN_DATABASE_DATABASEREGISTRY_H
-#define KX_PLUGIN_DATABASE_DATABASEREGISTRY_H
+#pragma once
 
 #include "plugin/database/DBForm.h"
 
@@ -49,5 +48,3 @@ void CreateDatabaseRegistry();
 void FreeDatabaseRegistry();
 
 } // namespace kx::plugin
-
-#endif

@@ -7,11 +7,11 @@
 #include "plugin/database/DBForm.h"
 #include "plugin/database/ProcedureParameters.h"
 #include "plugin/database/SchemaSql.h"
-#include "plugin/host/Application.h"
-#include "plugin/host/BoolWords.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/HostLink.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Application.h"
+#include "plugin/base/BoolWords.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/HostLink.h"
+#include "plugin/base/Tokens.h"
 #include "plugin/tables/DBTable.h"
 
 #include <QLocale>

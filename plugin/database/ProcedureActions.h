@@ -1,8 +1,7 @@
 // The stored-procedure actions: parameters, calls and the procedure lists.
-#ifndef KX_PLUGIN_DATABASE_PROCEDUREACTIONS_H
-#define KX_PLUGIN_DATABASE_PROCEDUREACTIONS_H
+#pragma once
 
-#include "plugin/host/Dispatch.h"
+#include "plugin/base/ActionParams.h"
 
 namespace kx::plugin {
 
@@ -23,5 +22,3 @@ void GetProcedureNamesAction(TADOForm& db, const ActionParams& p);
 void GetProcedureParametersAction(TADOForm& db, const ActionParams& p);
 
 } // namespace kx::plugin
-
-#endif

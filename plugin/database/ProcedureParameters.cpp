@@ -1,8 +1,8 @@
 #include "plugin/database/ProcedureParameters.h"
 
 #include "platform/dataset/Field.h"
-#include "plugin/host/Numbers.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Numbers.h"
+#include "plugin/base/Tokens.h"
 
 #include <QLocale>
 #include <array>

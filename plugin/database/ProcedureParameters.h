@@ -4,8 +4,7 @@
 //
 //   kx::data::Value v = TextToParamValue(ftSmallInt, "300");  // 300 as a 16-bit number
 //   ApplyParameter(command, "Qty\tInteger\tInput\t0\t12");
-#ifndef KX_PLUGIN_DATABASE_PROCEDUREPARAMETERS_H
-#define KX_PLUGIN_DATABASE_PROCEDUREPARAMETERS_H
+#pragma once
 
 #include "platform/data/Command.h"
 #include "platform/dataset/FieldKind.h"
@@ -44,5 +43,3 @@ kx::data::Value TextToParamValue(kx::dataset::FieldKind kind, const std::string&
 void ApplyParameter(kx::data::Command& command, const std::string& line);
 
 } // namespace kx::plugin
-
-#endif

@@ -6,12 +6,12 @@
 #include "plugin/database/SchemaSql.h"
 #include "plugin/database/SqlStatements.h"
 #include "plugin/database/TableSchema.h"
-#include "plugin/host/Application.h"
-#include "plugin/host/BoolWords.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/Options.h"
-#include "plugin/host/Strings.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Application.h"
+#include "plugin/base/BoolWords.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/Options.h"
+#include "plugin/base/Messages.h"
+#include "plugin/base/Tokens.h"
 #include "plugin/tables/DBTable.h"
 
 namespace kx::plugin {

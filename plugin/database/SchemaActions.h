@@ -1,8 +1,7 @@
 // The schema actions: tables, views, fields and indexes created, dropped, listed and tested.
-#ifndef KX_PLUGIN_DATABASE_SCHEMAACTIONS_H
-#define KX_PLUGIN_DATABASE_SCHEMAACTIONS_H
+#pragma once
 
-#include "plugin/host/Dispatch.h"
+#include "plugin/base/ActionParams.h"
 
 namespace kx::plugin {
 
@@ -37,5 +36,3 @@ void FieldExistsAction(TADOForm& db, const ActionParams& p);
 void CreateViewAction(TADOForm& db, const ActionParams& p);
 
 } // namespace kx::plugin
-
-#endif

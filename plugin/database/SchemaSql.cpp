@@ -1,7 +1,7 @@
 #include "plugin/database/SchemaSql.h"
 
 #include "plugin/database/DBForm.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Tokens.h"
 
 #include <array>
 #include <cctype>

@@ -5,8 +5,7 @@
 //   std::string constraints;
 //   std::string col = FieldDefinitionToSql("ID AutoInc PrimaryKey", constraints, pkOdbc);
 //   // col == "ID INT AUTO_INCREMENT KEY", constraints == "PRIMARY KEY ID (ID)"
-#ifndef KX_PLUGIN_DATABASE_SCHEMASQL_H
-#define KX_PLUGIN_DATABASE_SCHEMASQL_H
+#pragma once
 
 #include "plugin/database/ConnectionText.h"
 
@@ -48,5 +47,3 @@ std::string FieldDefinitionToSql(std::string_view definition, std::string& const
                                  ProviderKind kind);
 
 } // namespace kx::plugin
-
-#endif

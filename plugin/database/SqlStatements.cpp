@@ -1,9 +1,9 @@
 #include "plugin/database/SqlStatements.h"
 
 #include "plugin/database/DBForm.h"
-#include "plugin/host/Application.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Application.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/Tokens.h"
 #include "plugin/tables/DBTable.h"
 
 #include <array>

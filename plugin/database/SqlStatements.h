@@ -1,7 +1,6 @@
 // SQL statements of a database: running any statement text (rows go to a
 // table object), the first table a SELECT names, and the requery actions.
-#ifndef KX_PLUGIN_DATABASE_SQLSTATEMENTS_H
-#define KX_PLUGIN_DATABASE_SQLSTATEMENTS_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -30,5 +29,3 @@ void QueryTable(TADOForm& db, const std::string& table, const std::string& condi
 void ShowAllRows(TADOForm& db, const std::string& table);
 
 } // namespace kx::plugin
-
-#endif

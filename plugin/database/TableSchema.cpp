@@ -4,8 +4,8 @@
 #include "platform/data/Schema.h"
 #include "platform/dataset/Field.h"
 #include "plugin/database/DBForm.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/Tokens.h"
 #include "plugin/tables/DBTable.h"
 #include "plugin/tables/TableGrid.h"
 

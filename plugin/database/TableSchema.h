@@ -3,8 +3,7 @@
 //
 //   if (TableExistsIn(db, "Orders", false, false)) ...
 //   std::string header = DescribeFields(t, false, true, ",", true, false, true);
-#ifndef KX_PLUGIN_DATABASE_TABLESCHEMA_H
-#define KX_PLUGIN_DATABASE_TABLESCHEMA_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -33,5 +32,3 @@ std::string DescribeFields(TADOTableForm& t, bool withTypes, bool quoteEach,
                            bool skipHidden);
 
 } // namespace kx::plugin
-
-#endif

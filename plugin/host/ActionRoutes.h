@@ -1,7 +1,6 @@
 // The routing table: for each action number, how the dispatcher finds what it
 // works on and which operation runs.
-#ifndef KX_PLUGIN_HOST_ACTIONROUTES_H
-#define KX_PLUGIN_HOST_ACTIONROUTES_H
+#pragma once
 
 #include "plugin/host/Dispatch.h"
 
@@ -38,5 +37,3 @@ struct ActionRoute {
 const ActionRoute* FindRoute(int32_t number);
 
 } // namespace kx::plugin
-
-#endif

@@ -1,7 +1,6 @@
 // The catalogue of actions: numbers, names, parameter kinds and groups, in the
 // order the host receives them.
-#ifndef KX_PLUGIN_HOST_CATALOGUE_H
-#define KX_PLUGIN_HOST_CATALOGUE_H
+#pragma once
 
 #include "platform/host/KxAbi.h"
 
@@ -28,5 +27,3 @@ const CatalogueEntry* FindAction(int32_t number);
 void RegisterCatalogue(KxAddActionFn addAction);
 
 } // namespace kx::plugin
-
-#endif

@@ -1,12 +1,12 @@
 #include "plugin/host/Dispatch.h"
 
 #include "plugin/database/DatabaseRegistry.h"
-#include "plugin/host/ActionRoutes.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/HostLink.h"
-#include "plugin/host/Numbers.h"
-#include "plugin/host/Strings.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/host/ActionTable.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/HostLink.h"
+#include "plugin/base/Numbers.h"
+#include "plugin/base/Messages.h"
+#include "plugin/base/Tokens.h"
 
 #include <cstring>
 
@@ -16,10 +16,13 @@ namespace {
 
 ActionParams ReadParams(int32_t number, const char* const* params) {
     ActionParams out;
-    out.action = FindAction(number);
-    // A number outside the catalogue has no declared parameters; its first
+    const ActionEntry* action = LookUpAction(number);
+    if (action) {
+        out.name = action->name;
+    }
+    // A number outside the table has no declared parameters; its first
     // text is still read as the database ID when the host passes one.
-    size_t count = out.action ? std::strlen(out.action->kinds) : (params ? 1 : 0);
+    size_t count = action ? std::strlen(action->kinds) : (params ? 1 : 0);
     for (size_t i = 0; i < count && params; ++i) {
         if (params[i]) {
             out.p[i] = params[i];
@@ -36,7 +39,7 @@ void RunOrReport(FreeOperation op, const ActionParams& p) {
     }
 }
 
-void RunOnDatabase(const ActionRoute* route, const ActionParams& p) {
+void RunOnDatabase(const ActionEntry* route, const ActionParams& p) {
     TADOForm* db = Databases().Find(p[0]);
     if (!db) {
         ReportFormattedError(LoadString(msInvalidDatabaseId), {p[0]});
@@ -69,7 +72,7 @@ void RunOnDatabase(const ActionRoute* route, const ActionParams& p) {
 }
 
 void Route(int32_t number, const ActionParams& p) {
-    const ActionRoute* route = FindRoute(number);
+    const ActionEntry* route = LookUpAction(number);
     switch (route ? route->kind : rkDatabase) {
     case rkNoDatabase:
         RunOrReport(route->free, p);
@@ -114,22 +117,6 @@ bool ExecAction(int32_t number, const char* const* params) noexcept {
 
 void ReportNotAvailable(const ActionParams& params) {
     ReportError(std::string(params.Name()) + " is not available yet.");
-}
-
-void WriteResult(const std::string& variable, std::string_view value) {
-    SetVariable(variable, value);
-}
-
-int32_t RecordNumberParam(std::string_view text) {
-    return ParseIntDef(text, 0);
-}
-
-int32_t LineNumberParam(std::string_view text) {
-    return ParseIntDef(text, 1);
-}
-
-std::string SqlParam(std::string_view text) {
-    return ReplaceAll(ReplaceAll(text, "|", "\r"), "\r\n", "\r");
 }
 
 } // namespace kx::plugin

@@ -2,7 +2,7 @@
 // work so that no exception ever reaches the host.
 #include "platform/host/KxAbi.h"
 #include "plugin/host/Dispatch.h"
-#include "plugin/host/HostLink.h"
+#include "plugin/base/HostLink.h"
 #include "plugin/host/Lifecycle.h"
 
 #include <cstdio>

@@ -1,10 +1,13 @@
 #include "plugin/host/Lifecycle.h"
 
+#include "platform/host/HostString.h"
 #include "platform/host/KxAbi.h"
 #include "plugin/database/DatabaseRegistry.h"
-#include "plugin/host/Application.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/Strings.h"
+#include "plugin/base/Application.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/HostLink.h"
+#include "plugin/base/Messages.h"
+#include "plugin/host/ActionTable.h"
 
 namespace kx::plugin {
 
@@ -15,6 +18,31 @@ void LoadPlugIn() {
 void UnloadPlugIn() {
     FreeDatabaseRegistry();
     FreeOwnApplication();
+}
+
+void InitPlugIn(uintptr_t hostWindow, char** title, char** publisher, char** description) {
+    Host().hostWindow = hostWindow;
+    if (title) {
+        host::SetHostString(title, "KestromVarnel");
+    }
+    if (publisher) {
+        host::SetHostString(publisher, "Orvane Corp. - www.orvane.com");
+    }
+    if (description) {
+        host::SetHostString(description, "v1.4a - " + LoadString(msDescription));
+    }
+}
+
+void RegisterPlugIn(KxAddActionFn addAction, intptr_t reserved, KxGetVariableFn getVariable,
+                    KxSetVariableFn setVariable) {
+    HostLink& host = Host();
+    host.addAction = addAction;
+    host.reserved = reserved;
+    host.getVariable = getVariable;
+    host.setVariable = setVariable;
+    if (addAction) {
+        RegisterActions(addAction);
+    }
 }
 
 void HandleMessage(int32_t code) {

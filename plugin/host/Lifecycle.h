@@ -1,6 +1,8 @@
-// Load and unload of the library, and the host's notifications.
-#ifndef KX_PLUGIN_HOST_LIFECYCLE_H
-#define KX_PLUGIN_HOST_LIFECYCLE_H
+// The plug-in's life with its host: load and unload of the library, the
+// registration exports and the host's notifications.
+#pragma once
+
+#include "platform/host/KxAbi.h"
 
 #include <cstdint>
 
@@ -12,10 +14,14 @@ void LoadPlugIn();
 // At unload: the databases still open are closed and freed, then the registry.
 void UnloadPlugIn();
 
+// The bodies of kxInitPlugIn and kxRegisterPlugIn: store what the host hands
+// over. RegisterPlugIn also announces every action through addAction.
+void InitPlugIn(uintptr_t hostWindow, char** title, char** publisher, char** description);
+void RegisterPlugIn(KxAddActionFn addAction, intptr_t reserved, KxGetVariableFn getVariable,
+                    KxSetVariableFn setVariable);
+
 // kxMessage: 1 resets the error display counter; 2 closes and frees every
 // open database; every other code is ignored.
 void HandleMessage(int32_t code);
 
 } // namespace kx::plugin
-
-#endif

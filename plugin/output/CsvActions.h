@@ -1,8 +1,7 @@
 // Tables written to and read from delimited text files.
-#ifndef KX_PLUGIN_OUTPUT_CSVACTIONS_H
-#define KX_PLUGIN_OUTPUT_CSVACTIONS_H
+#pragma once
 
-#include "plugin/host/Dispatch.h"
+#include "plugin/base/ActionParams.h"
 
 namespace kx::plugin {
 
@@ -15,5 +14,3 @@ void ExportToCsvAction(TADOTableForm& t, const ActionParams& p);
 void ImportFromCsvAction(TADOTableForm& t, const ActionParams& p);
 
 } // namespace kx::plugin
-
-#endif

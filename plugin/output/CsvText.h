@@ -1,7 +1,6 @@
 // The delimited text of CSV files: quoting values, reading logical lines
 // (a quoted value may span lines) and splitting them into values.
-#ifndef KX_PLUGIN_OUTPUT_CSVTEXT_H
-#define KX_PLUGIN_OUTPUT_CSVTEXT_H
+#pragma once
 
 #include <QByteArray>
 #include <QIODevice>
@@ -45,5 +44,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

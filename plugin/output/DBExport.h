@@ -6,8 +6,7 @@
 //   e.Grid = &table.DBGrid();
 //   e.FileName = "/tmp/list.html";
 //   if (!e.Export()) show(e.LastExceptionMessage());
-#ifndef KX_PLUGIN_OUTPUT_DBEXPORT_H
-#define KX_PLUGIN_OUTPUT_DBEXPORT_H
+#pragma once
 
 #include "platform/dataset/Field.h"
 #include "platform/dataset/FieldKind.h"
@@ -146,5 +145,3 @@ QByteArray XmlAttributeValue(const QString& value);
 QString XmlFieldType(kx::dataset::FieldKind kind);
 
 } // namespace kx::plugin
-
-#endif

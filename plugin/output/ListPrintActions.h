@@ -1,8 +1,7 @@
 // A table printed as a list with headers, footers and column layout.
-#ifndef KX_PLUGIN_OUTPUT_LISTPRINTACTIONS_H
-#define KX_PLUGIN_OUTPUT_LISTPRINTACTIONS_H
+#pragma once
 
-#include "plugin/host/Dispatch.h"
+#include "plugin/base/ActionParams.h"
 
 namespace kx::plugin {
 
@@ -19,5 +18,3 @@ void ListAddFooterAction(TADOTableForm& t, const ActionParams& p);
 void ListClearHeadersAndFootersAction(TADOTableForm& t, const ActionParams& p);
 
 } // namespace kx::plugin
-
-#endif

@@ -1,8 +1,7 @@
 // Tables written as HTML pages and XML data packets.
-#ifndef KX_PLUGIN_OUTPUT_MARKUPEXPORTACTIONS_H
-#define KX_PLUGIN_OUTPUT_MARKUPEXPORTACTIONS_H
+#pragma once
 
-#include "plugin/host/Dispatch.h"
+#include "plugin/base/ActionParams.h"
 
 namespace kx::plugin {
 
@@ -15,5 +14,3 @@ void ExportToHtmlAction(TADOTableForm& t, const ActionParams& p);
 void ExportToXmlAction(TADOTableForm& t, const ActionParams& p);
 
 } // namespace kx::plugin
-
-#endif

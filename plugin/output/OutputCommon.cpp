@@ -2,11 +2,11 @@
 
 #include "platform/data/DataError.h"
 #include "platform/dataset/DataSetError.h"
-#include "plugin/host/BoolWords.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/Options.h"
-#include "plugin/host/Strings.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/BoolWords.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/Options.h"
+#include "plugin/base/Messages.h"
+#include "plugin/base/Tokens.h"
 
 namespace kx::plugin {
 

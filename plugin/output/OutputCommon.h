@@ -1,6 +1,5 @@
 // Small pieces the export, import and printing actions share.
-#ifndef KX_PLUGIN_OUTPUT_OUTPUTCOMMON_H
-#define KX_PLUGIN_OUTPUT_OUTPUTCOMMON_H
+#pragma once
 
 #include "platform/dataset/DataSet.h"
 
@@ -33,5 +32,3 @@ private:
 void ReportFailures(const std::function<void()>& work);
 
 } // namespace kx::plugin
-
-#endif

@@ -7,11 +7,10 @@
 //   r.DBGrid = &table.DBGrid();
 //   r.AddHeader(0, "Page &p of &n", font, Qt::black, taLeftJustify);
 //   r.Print(printer);  // throws std::runtime_error when the job fails
-#ifndef KX_PLUGIN_OUTPUT_PRINTUNIT_H
-#define KX_PLUGIN_OUTPUT_PRINTUNIT_H
+#pragma once
 
 #include "platform/dataset/Field.h"
-#include "plugin/host/Fonts.h"
+#include "plugin/base/Fonts.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -100,5 +99,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

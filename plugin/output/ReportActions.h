@@ -1,7 +1,6 @@
 // The report actions: vrnPreviewReport, vrnPrintReport and vrnSetPreviewHints,
 // and what a run asks of the database object (data sets and values by name).
-#ifndef KX_PLUGIN_OUTPUT_REPORTACTIONS_H
-#define KX_PLUGIN_OUTPUT_REPORTACTIONS_H
+#pragma once
 
 #include <QDateTime>
 #include <QVariant>
@@ -43,5 +42,3 @@ void EndReportDatasets(TADOForm& db);
 bool ReportGetValue(std::string_view name, const QDateTime& preparedAt, QVariant* value);
 
 } // namespace kx::plugin
-
-#endif

@@ -5,8 +5,7 @@
 //   StagedFile out(path, false);
 //   out.Write(bytes);   // any number of times
 //   out.Commit();       // until now the old file is untouched
-#ifndef KX_PLUGIN_OUTPUT_STAGEDFILE_H
-#define KX_PLUGIN_OUTPUT_STAGEDFILE_H
+#pragma once
 
 #include <QByteArray>
 #include <QFile>
@@ -46,5 +45,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

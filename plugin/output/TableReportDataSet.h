@@ -1,7 +1,6 @@
 // A table object's data set as a report sees it: the report walks the table
 // window's own rows, so its filter, sort and master-detail restriction apply.
-#ifndef KX_PLUGIN_OUTPUT_TABLEREPORTDATASET_H
-#define KX_PLUGIN_OUTPUT_TABLEREPORTDATASET_H
+#pragma once
 
 #include "platform/dataset/DataSet.h"
 #include "platform/report/ReportData.h"
@@ -36,5 +35,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

@@ -1,9 +1,9 @@
 #include "plugin/tables/AggregateActions.h"
 
 #include "platform/dataset/NumberFormat.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/Strings.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/Messages.h"
+#include "plugin/base/Tokens.h"
 #include "plugin/tables/DBTable.h"
 
 #include <cmath>

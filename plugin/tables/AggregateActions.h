@@ -1,8 +1,7 @@
 // Aggregates over a column and text replacement in a column.
-#ifndef KX_PLUGIN_TABLES_AGGREGATEACTIONS_H
-#define KX_PLUGIN_TABLES_AGGREGATEACTIONS_H
+#pragma once
 
-#include "plugin/host/Dispatch.h"
+#include "plugin/base/ActionParams.h"
 
 namespace kx::plugin {
 
@@ -21,5 +20,3 @@ void AvgAction(TADOTableForm& t, const ActionParams& p);
 void StrReplaceAction(TADOTableForm& t, const ActionParams& p);
 
 } // namespace kx::plugin
-
-#endif

@@ -5,8 +5,7 @@
 //   TADOTableForm* t = TADOTableForm::OpenTableObject(db, "Clients", "", true, false);
 //   t->LoadStatementResult("SELECT * FROM Clients WHERE City='Oslo'");
 //   t->CommitEdits(false);  // before anything that reads or requeries the data
-#ifndef KX_PLUGIN_TABLES_DBTABLE_H
-#define KX_PLUGIN_TABLES_DBTABLE_H
+#pragma once
 
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -253,5 +252,3 @@ inline void ReattachViews(TADOTableForm& t, bool restorePosition) {
 }
 
 } // namespace kx::plugin
-
-#endif

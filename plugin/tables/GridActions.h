@@ -1,9 +1,8 @@
 // The grid appearance actions: grid and field properties, columns, row heights, background and
 // hints.
-#ifndef KX_PLUGIN_TABLES_GRIDACTIONS_H
-#define KX_PLUGIN_TABLES_GRIDACTIONS_H
+#pragma once
 
-#include "plugin/host/Dispatch.h"
+#include "plugin/base/ActionParams.h"
 
 #include <QStringList>
 
@@ -42,5 +41,3 @@ void GetGridClientInfoAction(TADOTableForm& t, const ActionParams& p);
 QStringList NavigatorHintList();
 
 } // namespace kx::plugin
-
-#endif

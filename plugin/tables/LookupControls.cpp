@@ -2,7 +2,7 @@
 
 #include "platform/dataset/DataLink.h"
 #include "platform/dataset/DataSet.h"
-#include "plugin/host/ErrorReporting.h"
+#include "plugin/base/ErrorReporting.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

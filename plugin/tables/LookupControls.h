@@ -7,8 +7,7 @@
 //
 //   DBLookupListBox box(popup);                 // the pop-up value list
 //   box.SetListSource(&clients); ... box.SetKeyValue("3"); box.KeyValue();
-#ifndef KX_PLUGIN_TABLES_LOOKUPCONTROLS_H
-#define KX_PLUGIN_TABLES_LOOKUPCONTROLS_H
+#pragma once
 
 #include "platform/dataset/FieldDataLink.h"
 
@@ -120,5 +119,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

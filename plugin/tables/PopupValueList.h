@@ -6,8 +6,7 @@
 //   TPopupValueListForm form;
 //   form.DBListBox().List().SetListSource(&clients); ...
 //   if (form.Popup(QPoint(x, y))) use(form.DBListBox().KeyValue());
-#ifndef KX_PLUGIN_TABLES_POPUPVALUELIST_H
-#define KX_PLUGIN_TABLES_POPUPVALUELIST_H
+#pragma once
 
 #include "plugin/tables/LookupControls.h"
 
@@ -58,5 +57,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

@@ -3,8 +3,7 @@
 //
 //   DefineRelationship(orders, "ID", lines, "OrderID", "");  // lines shows order 1's rows
 //   orders.Next();                                           // ... now order 2's
-#ifndef KX_PLUGIN_TABLES_RELATIONSHIP_H
-#define KX_PLUGIN_TABLES_RELATIONSHIP_H
+#pragma once
 
 #include "platform/dataset/FieldKind.h"
 
@@ -66,5 +65,3 @@ void ForgetRelationships(TADOTableForm& table);
 std::string LinkValueLiteral(const kx::dataset::Field& field, uint8_t providerKind);
 
 } // namespace kx::plugin
-
-#endif

@@ -1,8 +1,7 @@
 // Master-detail relationships and value lists.
-#ifndef KX_PLUGIN_TABLES_RELATIONSHIPACTIONS_H
-#define KX_PLUGIN_TABLES_RELATIONSHIPACTIONS_H
+#pragma once
 
-#include "plugin/host/Dispatch.h"
+#include "plugin/base/ActionParams.h"
 
 namespace kx::plugin {
 
@@ -19,5 +18,3 @@ void DefineValueListAction(TADOForm& db, const ActionParams& p);
 void PopupValueListAction(TADOForm& db, const ActionParams& p);
 
 } // namespace kx::plugin
-
-#endif

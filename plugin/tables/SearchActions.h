@@ -1,8 +1,7 @@
 // Searching and sorting table objects.
-#ifndef KX_PLUGIN_TABLES_SEARCHACTIONS_H
-#define KX_PLUGIN_TABLES_SEARCHACTIONS_H
+#pragma once
 
-#include "plugin/host/Dispatch.h"
+#include "plugin/base/ActionParams.h"
 
 #include <cstdint>
 #include <string>
@@ -35,5 +34,3 @@ void FindInTable(TADOTableForm& t, const std::string& fields, const std::string&
 void ApplySortText(TADOTableForm& t, const std::string& text);
 
 } // namespace kx::plugin
-
-#endif

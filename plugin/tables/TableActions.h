@@ -1,10 +1,9 @@
 // The table actions as the routing table calls them: opening and closing
 // table objects, the grid in a page, navigation and editing, and the
 // transfer of fields and records to and from variables.
-#ifndef KX_PLUGIN_TABLES_TABLEACTIONS_H
-#define KX_PLUGIN_TABLES_TABLEACTIONS_H
+#pragma once
 
-#include "plugin/host/Dispatch.h"
+#include "plugin/base/ActionParams.h"
 
 namespace kx::plugin {
 
@@ -43,5 +42,3 @@ void VarToRecordAction(TADOTableForm& t, const ActionParams& p);
 void ExportBlobAction(TADOTableForm& t, const ActionParams& p);
 
 } // namespace kx::plugin
-
-#endif

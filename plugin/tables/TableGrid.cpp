@@ -1,7 +1,7 @@
 #include "plugin/tables/TableGrid.h"
 
 #include "platform/dataset/DataSet.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Tokens.h"
 #include "plugin/tables/DBTable.h"
 
 #include <QApplication>

@@ -2,8 +2,7 @@
 // settings, and the column properties the table object remembers by field
 // name so that they come back whenever the data set reopens and the columns
 // are rebuilt.
-#ifndef KX_PLUGIN_TABLES_TABLEGRID_H
-#define KX_PLUGIN_TABLES_TABLEGRID_H
+#pragma once
 
 #include "plugin/controls/KesDBGrid.h"
 
@@ -60,5 +59,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

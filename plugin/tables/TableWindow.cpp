@@ -2,7 +2,7 @@
 
 #include "platform/host/WindowMessage.h"
 #include "plugin/controls/KesDBNavigator.h"
-#include "plugin/host/ErrorReporting.h"
+#include "plugin/base/ErrorReporting.h"
 #include "plugin/tables/DBTable.h"
 #include "plugin/tables/GridActions.h"
 #include "plugin/tables/TableGrid.h"

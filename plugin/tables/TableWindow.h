@@ -1,8 +1,7 @@
 // The table window: the borderless window of a table object, holding the grid
 // above the navigator panel. It answers the page object's message 1274 and
 // its own end-scroll message 1234; closing it only hides it.
-#ifndef KX_PLUGIN_TABLES_TABLEWINDOW_H
-#define KX_PLUGIN_TABLES_TABLEWINDOW_H
+#pragma once
 
 #include "plugin/controls/KesDBNavigator.h"
 
@@ -45,5 +44,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

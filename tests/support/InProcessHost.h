@@ -5,7 +5,8 @@
 #define KX_TESTS_SUPPORT_INPROCESSHOST_H
 
 #include "platform/host/HostString.h"
-#include "plugin/host/HostLink.h"
+#include "plugin/base/HostLink.h"
+#include "plugin/host/Lifecycle.h"
 
 #include <cstdint>
 #include <map>

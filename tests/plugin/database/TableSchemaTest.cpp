@@ -3,7 +3,7 @@
 #include "plugin/database/TableSchema.h"
 #include "platform/data/DatabaseFile.h"
 #include "plugin/database/DBForm.h"
-#include "plugin/host/ErrorReporting.h"
+#include "plugin/base/ErrorReporting.h"
 #include "plugin/tables/DBTable.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // messages go to standard error (the plug-in's own application has no display).
 #include "plugin/host/Dispatch.h"
 #include "plugin/database/DatabaseRegistry.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/HostLink.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/HostLink.h"
 #include "plugin/host/Lifecycle.h"
 
 #include <gtest/gtest.h>

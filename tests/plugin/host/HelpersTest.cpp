@@ -1,12 +1,13 @@
 // The parameter, list and variable helpers, as tables of cases.
-#include "plugin/host/BoolWords.h"
-#include "plugin/host/Colors.h"
-#include "plugin/host/FileNames.h"
-#include "plugin/host/Fonts.h"
-#include "plugin/host/HostLink.h"
-#include "plugin/host/Numbers.h"
-#include "plugin/host/Options.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/BoolWords.h"
+#include "plugin/base/Colors.h"
+#include "plugin/base/FileNames.h"
+#include "plugin/base/Fonts.h"
+#include "plugin/base/HostLink.h"
+#include "plugin/host/Lifecycle.h"
+#include "plugin/base/Numbers.h"
+#include "plugin/base/Options.h"
+#include "plugin/base/Tokens.h"
 
 #include <QApplication>
 #include <QColor>

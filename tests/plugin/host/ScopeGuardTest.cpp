@@ -1,7 +1,7 @@
 // The wait cursor and the host window lock come back also when an operation
 // fails in the middle.
-#include "plugin/host/Application.h"
-#include "plugin/host/HostLink.h"
+#include "plugin/base/Application.h"
+#include "plugin/base/HostLink.h"
 
 #include <QApplication>
 #include <QCursor>

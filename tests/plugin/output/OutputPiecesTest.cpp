@@ -9,7 +9,7 @@
 #include "plugin/database/DBForm.h"
 #include "plugin/database/DatabaseRegistry.h"
 #include "plugin/host/Dispatch.h"
-#include "plugin/host/HostLink.h"
+#include "plugin/base/HostLink.h"
 #include "plugin/output/CsvText.h"
 #include "plugin/output/DBExport.h"
 #include "plugin/output/PrintUnit.h"

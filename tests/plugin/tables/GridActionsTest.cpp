@@ -7,7 +7,7 @@
 #include "plugin/database/DBForm.h"
 #include "plugin/database/DatabaseRegistry.h"
 #include "plugin/host/Dispatch.h"
-#include "plugin/host/HostLink.h"
+#include "plugin/base/HostLink.h"
 #include "plugin/tables/DBTable.h"
 #include "plugin/tables/TableGrid.h"
 #include "plugin/tables/TableWindow.h"

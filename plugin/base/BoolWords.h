@@ -1,7 +1,6 @@
 // Yes/no words: "True", "T", "Yes", "Checked", "OK", "1" and string 100 are
 // true; "False", "F", "No", "UnChecked", "Cancel", "0" and string 101 false.
-#ifndef KX_PLUGIN_HOST_BOOLWORDS_H
-#define KX_PLUGIN_HOST_BOOLWORDS_H
+#pragma once
 
 #include <string_view>
 
@@ -15,5 +14,3 @@ bool IsTrueWord(std::string_view text);
 bool ParseBoolWord(std::string_view text, bool& value);
 
 } // namespace kx::plugin
-
-#endif

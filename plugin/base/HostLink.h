@@ -1,7 +1,6 @@
 // The plug-in's link to its host: the callbacks the host registered, the host
 // window, and the host version. One instance per loaded library.
-#ifndef KX_PLUGIN_HOST_HOSTLINK_H
-#define KX_PLUGIN_HOST_HOSTLINK_H
+#pragma once
 
 #include "platform/host/KxAbi.h"
 
@@ -24,12 +23,6 @@ struct HostLink {
 
 // The library's host-link state.
 HostLink& Host();
-
-// The export bodies: store what the host hands over. RegisterPlugIn also
-// announces the whole catalogue through addAction.
-void InitPlugIn(uintptr_t hostWindow, char** title, char** publisher, char** description);
-void RegisterPlugIn(KxAddActionFn addAction, intptr_t reserved, KxGetVariableFn getVariable,
-                    KxSetVariableFn setVariable);
 
 // Writes a host variable; does nothing while no SetVariable callback is known.
 void SetVariable(std::string_view name, std::string_view value);
@@ -71,5 +64,3 @@ double HostVersion();
 bool RequireHostVersion();
 
 } // namespace kx::plugin
-
-#endif

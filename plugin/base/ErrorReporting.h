@@ -1,8 +1,7 @@
 // Error reporting: every failure in the plug-in ends in ReportError, which
 // writes [vrnError], shows the message unless silenced, and runs the
 // publication's subroutine Varnel_OnError when it has one.
-#ifndef KX_PLUGIN_HOST_ERRORREPORTING_H
-#define KX_PLUGIN_HOST_ERRORREPORTING_H
+#pragma once
 
 #include <exception>
 #include <initializer_list>
@@ -61,5 +60,3 @@ void ResetErrorDisplay();
 int ErrorDisplayCounter();
 
 } // namespace kx::plugin
-
-#endif

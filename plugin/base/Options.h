@@ -1,8 +1,7 @@
 // Option lists: one parameter holding name=value items separated by ";".
 // One shared option table holds the most recently parsed list; an action
 // parses, reads and clears it within its own run.
-#ifndef KX_PLUGIN_HOST_OPTIONS_H
-#define KX_PLUGIN_HOST_OPTIONS_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -33,5 +32,3 @@ public:
 };
 
 } // namespace kx::plugin
-
-#endif

@@ -1,7 +1,6 @@
 // Colour texts: "r,g,b" components or colour names, as COLORREF values
 // (0x00BBGGRR). System colour names give the current Qt palette's colours.
-#ifndef KX_PLUGIN_HOST_COLORS_H
-#define KX_PLUGIN_HOST_COLORS_H
+#pragma once
 
 #include <cstdint>
 #include <string_view>
@@ -38,5 +37,3 @@ QColor ToQColor(ColorRef color);
 ColorRef FromQColor(const QColor& color);
 
 } // namespace kx::plugin
-
-#endif

@@ -1,6 +1,6 @@
-#include "plugin/host/Application.h"
+#include "plugin/base/Application.h"
 
-#include "plugin/host/HostLink.h"
+#include "plugin/base/HostLink.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -1,6 +1,5 @@
 // Font texts: "name,size,style,charset", e.g. "Tahoma,12,Bold Italic,GREEK_CHARSET".
-#ifndef KX_PLUGIN_HOST_FONTS_H
-#define KX_PLUGIN_HOST_FONTS_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -47,5 +46,3 @@ FontSpec ParseFontSpec(std::string_view text);
 QFont ToQFont(const FontSpec& font);
 
 } // namespace kx::plugin
-
-#endif

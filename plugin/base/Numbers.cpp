@@ -1,6 +1,6 @@
-#include "plugin/host/Numbers.h"
+#include "plugin/base/Numbers.h"
 
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Tokens.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "plugin/host/FileNames.h"
+#include "plugin/base/FileNames.h"
 
-#include "plugin/host/HostLink.h"
+#include "plugin/base/HostLink.h"
 
 namespace kx::plugin {
 

@@ -1,6 +1,5 @@
 // The Qt application object the plug-in's windows, dialogs and palette need.
-#ifndef KX_PLUGIN_HOST_APPLICATION_H
-#define KX_PLUGIN_HOST_APPLICATION_H
+#pragma once
 
 #include <string_view>
 
@@ -57,5 +56,3 @@ private:
 };
 
 } // namespace kx::plugin
-
-#endif

@@ -1,7 +1,6 @@
 // The plug-in's message strings, looked up by number when used. A language
 // file KestromVarnel.lng beside the plug-in can replace any of them.
-#ifndef KX_PLUGIN_HOST_STRINGS_H
-#define KX_PLUGIN_HOST_STRINGS_H
+#pragma once
 
 #include <string>
 
@@ -55,5 +54,3 @@ std::string LoadString(int number);
 std::string LanguageFilePath();
 
 } // namespace kx::plugin
-
-#endif

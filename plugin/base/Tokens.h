@@ -1,7 +1,6 @@
 // Readers for the texts that pack several values into one action parameter:
 // tokens, quoted texts, lists, replacements.
-#ifndef KX_PLUGIN_HOST_TOKENS_H
-#define KX_PLUGIN_HOST_TOKENS_H
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -49,5 +48,3 @@ bool SameText(std::string_view a, std::string_view b);
 std::string UpperCase(std::string_view text);
 
 } // namespace kx::plugin
-
-#endif

@@ -1,7 +1,7 @@
-#include "plugin/host/BoolWords.h"
+#include "plugin/base/BoolWords.h"
 
-#include "plugin/host/Strings.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Messages.h"
+#include "plugin/base/Tokens.h"
 
 #include <string>
 

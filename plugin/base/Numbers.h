@@ -1,6 +1,5 @@
 // Numbers inside parameter texts: whole numbers, measurements, window handles.
-#ifndef KX_PLUGIN_HOST_NUMBERS_H
-#define KX_PLUGIN_HOST_NUMBERS_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -25,5 +24,3 @@ long double ParseMeasurement(std::string_view text);
 int64_t ParseHandle(std::string_view text);
 
 } // namespace kx::plugin
-
-#endif

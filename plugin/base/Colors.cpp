@@ -1,8 +1,8 @@
-#include "plugin/host/Colors.h"
+#include "plugin/base/Colors.h"
 
-#include "plugin/host/Application.h"
-#include "plugin/host/Numbers.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Application.h"
+#include "plugin/base/Numbers.h"
+#include "plugin/base/Tokens.h"
 
 #include <QApplication>
 #include <QColor>

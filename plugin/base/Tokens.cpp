@@ -1,4 +1,4 @@
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Tokens.h"
 
 #include <QString>
 

@@ -1,10 +1,9 @@
-#include "plugin/host/HostLink.h"
+#include "plugin/base/HostLink.h"
 
 #include "platform/host/HostString.h"
-#include "plugin/host/Catalogue.h"
-#include "plugin/host/ErrorReporting.h"
-#include "plugin/host/Numbers.h"
-#include "plugin/host/Strings.h"
+#include "plugin/base/ErrorReporting.h"
+#include "plugin/base/Numbers.h"
+#include "plugin/base/Messages.h"
 
 #include <charconv>
 #include <cstring>
@@ -40,30 +39,6 @@ std::optional<double> ParseVersion(std::string_view text) {
 
 HostLink& Host() {
     return g_host;
-}
-
-void InitPlugIn(uintptr_t hostWindow, char** title, char** publisher, char** description) {
-    g_host.hostWindow = hostWindow;
-    if (title) {
-        host::SetHostString(title, "KestromVarnel");
-    }
-    if (publisher) {
-        host::SetHostString(publisher, "Orvane Corp. - www.orvane.com");
-    }
-    if (description) {
-        host::SetHostString(description, "v1.4a - " + LoadString(msDescription));
-    }
-}
-
-void RegisterPlugIn(KxAddActionFn addAction, intptr_t reserved, KxGetVariableFn getVariable,
-                    KxSetVariableFn setVariable) {
-    g_host.addAction = addAction;
-    g_host.reserved = reserved;
-    g_host.getVariable = getVariable;
-    g_host.setVariable = setVariable;
-    if (addAction) {
-        RegisterCatalogue(addAction);
-    }
 }
 
 void SetVariable(std::string_view name, std::string_view value) {

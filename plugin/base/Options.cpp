@@ -1,6 +1,6 @@
-#include "plugin/host/Options.h"
+#include "plugin/base/Options.h"
 
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Tokens.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "plugin/host/Fonts.h"
+#include "plugin/base/Fonts.h"
 
-#include "plugin/host/Numbers.h"
-#include "plugin/host/Tokens.h"
+#include "plugin/base/Numbers.h"
+#include "plugin/base/Tokens.h"
 
 #include <QFont>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "plugin/host/ErrorReporting.h"
+#include "plugin/base/ErrorReporting.h"
 
 #include "platform/host/KxAbi.h"
-#include "plugin/host/Application.h"
-#include "plugin/host/HostLink.h"
-#include "plugin/host/Strings.h"
+#include "plugin/base/Application.h"
+#include "plugin/base/HostLink.h"
+#include "plugin/base/Messages.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "plugin/host/Strings.h"
+#include "plugin/base/Messages.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,6 @@
 // Names and files in parameters. Paths are built with "/"; splitting accepts
 // "/", "\" and ":" so that names written for Windows still split.
-#ifndef KX_PLUGIN_HOST_FILENAMES_H
-#define KX_PLUGIN_HOST_FILENAMES_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -24,5 +23,3 @@ bool HasFolderPart(std::string_view name);
 std::string ResolveFileName(std::string_view name);
 
 } // namespace kx::plugin
-
-#endif
