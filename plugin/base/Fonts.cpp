@@ -93,7 +93,7 @@ void ApplyFontSpec(std::string_view text, QFont& font) {
     fontSpec.name = font.family().toStdString();
     fontSpec.size = font.pointSize() > 0 ? font.pointSize() : 10;
     fontSpec.style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
-                 (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0);
+                     (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0);
     ApplyFontSpec(text, fontSpec);
     font = ToQFont(fontSpec);
 }

@@ -2,8 +2,8 @@
 
 #include "platform/host/HostString.h"
 #include "plugin/base/ErrorReporting.h"
-#include "plugin/base/Numbers.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/Numbers.h"
 
 #include <charconv>
 #include <cstring>

@@ -2,10 +2,10 @@
 
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/FormatSettings.h"
+#include "plugin/base/BlobTag.h"
+#include "plugin/base/ErrorReporting.h"
 #include "plugin/controls/GridGlyphs.h"
 #include "plugin/controls/KesDBNavigator.h"
-#include "plugin/base/ErrorReporting.h"
-#include "plugin/base/BlobTag.h"
 
 #include <QApplication>
 #include <QBuffer>

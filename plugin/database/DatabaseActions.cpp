@@ -3,16 +3,16 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DatabaseFile.h"
 #include "platform/data/FileSeam.h"
-#include "plugin/database/DBForm.h"
-#include "plugin/database/DatabaseRegistry.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/FileNames.h"
 #include "plugin/base/HostLink.h"
-#include "plugin/base/Options.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DatabaseRegistry.h"
 
 #include <QFileInfo>
 

@@ -4,15 +4,15 @@
 #include "platform/data/Currency.h"
 #include "platform/data/RecordSet.h"
 #include "platform/data/Schema.h"
-#include "plugin/database/DBForm.h"
-#include "plugin/database/ProcedureParameters.h"
-#include "plugin/database/SchemaSql.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/HostLink.h"
 #include "plugin/base/Tokens.h"
-#include "plugin/tables/DBTable.h"
+#include "plugin/database/ProcedureParameters.h"
+#include "plugin/database/SchemaSql.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
 
 #include <QLocale>
 #include <map>

@@ -2,17 +2,17 @@
 
 #include "platform/data/RecordSet.h"
 #include "platform/data/Schema.h"
-#include "plugin/database/DBForm.h"
-#include "plugin/database/SchemaSql.h"
-#include "plugin/database/SqlStatements.h"
-#include "plugin/database/TableSchema.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
-#include "plugin/base/Options.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
-#include "plugin/tables/DBTable.h"
+#include "plugin/database/SchemaSql.h"
+#include "plugin/database/SqlStatements.h"
+#include "plugin/database/TableSchema.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
 
 namespace kx::plugin {
 
@@ -106,10 +106,10 @@ void CreateIndexAction(TADOForm& db, const ActionParams& p) {
             if (!fields.empty()) {
                 fields += ",";
             }
-            fields += SqlName(db.Kind(), Trim(field));
+            fields += SqlName(db.Dialect(), Trim(field));
         }
         std::string sql = unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
-        sql += SqlName(db.Kind(), p[3]) + " ON " + SqlTableName(db, p[1]) + " (" + fields + ")";
+        sql += SqlName(db.Dialect(), p[3]) + " ON " + SqlTableName(db, p[1]) + " (" + fields + ")";
         if (primary) {
             sql += " WITH PRIMARY";
         }
@@ -134,7 +134,8 @@ void AddFieldAction(TADOForm& db, const ActionParams& p) {
             name = "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
         }
         std::string constraints;
-        const std::string column = FieldDefinitionToSql(name + " " + p[3], constraints, db.Kind());
+        const std::string column =
+            FieldDefinitionToSql(name + " " + p[3], constraints, db.Dialect());
         if (column.empty()) {
             return;
         }
@@ -153,7 +154,7 @@ void CreateTableAction(TADOForm& db, const ActionParams& p) {
         size_t pos = 0;
         std::string definition;
         while (NextQuotedToken(p[2], pos, ';', definition)) {
-            const std::string column = FieldDefinitionToSql(definition, constraints, db.Kind());
+            const std::string column = FieldDefinitionToSql(definition, constraints, db.Dialect());
             if (column.empty()) {
                 continue;
             }
@@ -189,7 +190,7 @@ void DropTableAction(TADOForm& db, const ActionParams& p) {
 void DropFieldAction(TADOForm& db, const ActionParams& p) {
     Reported([&] {
         const std::string table = SqlTableName(db, p[1]);
-        const std::string field = SqlName(db.Kind(), p[2]);
+        const std::string field = SqlName(db.Dialect(), p[2]);
         CommitTable(db, p[1]);
         ExecuteSql(db, "ALTER TABLE " + table + " DROP " + field + ";", "");
         ReloadTable(db, p[1], table);
@@ -199,7 +200,7 @@ void DropFieldAction(TADOForm& db, const ActionParams& p) {
 void DropIndexAction(TADOForm& db, const ActionParams& p) {
     Reported([&] {
         const std::string sql =
-            "DROP INDEX " + SqlName(db.Kind(), p[2]) + " ON " + SqlTableName(db, p[1]);
+            "DROP INDEX " + SqlName(db.Dialect(), p[2]) + " ON " + SqlTableName(db, p[1]);
         CommitTable(db, p[1]);
         ExecuteSql(db, sql, "");
     });

@@ -1,7 +1,7 @@
 #include "plugin/database/SchemaSql.h"
 
-#include "plugin/database/DBForm.h"
 #include "plugin/base/Tokens.h"
+#include "plugin/objects/DBForm.h"
 
 #include <array>
 #include <cctype>
@@ -30,14 +30,6 @@ bool HasControlCharacter(std::string_view text) {
         }
     }
     return false;
-}
-
-bool IsJet(ProviderKind kind) {
-    return kind == pkJet || kind == pkJetExcel;
-}
-
-bool IsOdbc(ProviderKind kind) {
-    return kind == pkOdbc || kind == pkOdbcSqlite;
 }
 
 [[noreturn]] void Refuse(std::string_view what, std::string_view text) {
@@ -180,7 +172,7 @@ bool IsPlainName(std::string_view name) {
     }
 }
 
-std::string SqlName(ProviderKind kind, std::string_view name) {
+std::string SqlName(const ProviderDialect& dialect, std::string_view name) {
     if (name.empty()) {
         throw SqlTextError("A name is missing in an SQL statement.");
     }
@@ -190,31 +182,22 @@ std::string SqlName(ProviderKind kind, std::string_view name) {
     if (HasControlCharacter(name)) {
         Refuse("The name", name);
     }
-    if (IsJet(kind)) {
-        if (name.find_first_of("[];\"") != std::string_view::npos) {
-            Refuse("The name", name);
-        }
-        return "[" + std::string(name) + "]";
+    std::optional<std::string> enclosed = dialect.EncloseName(name);
+    if (!enclosed) {
+        Refuse("The name", name);
     }
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"') {
-            out += '"';
-        }
-    }
-    return out + "\"";
+    return *enclosed;
 }
 
 std::string SqlTableName(const TADOForm& db, std::string_view name) {
     if (IsPlainName(name)) {
         return BracketTableName(db, name);
     }
-    return SqlName(db.Kind(), name);
+    return SqlName(db.Dialect(), name);
 }
 
 std::string FieldDefinitionToSql(std::string_view definition, std::string& constraints,
-                                 ProviderKind kind) {
+                                 const ProviderDialect& dialect) {
     // Leading blanks would take the place of the name ("a Integer; b String").
     const std::string text = Trim(definition);
     if (text.empty()) {
@@ -227,7 +210,7 @@ std::string FieldDefinitionToSql(std::string_view definition, std::string& const
         NextQuotedToken(text, pos, ' ', token);
         part = Trim(token);
     }
-    const std::string name = SqlName(kind, Unquote(parts[0], '"'));
+    const std::string name = SqlName(dialect, Unquote(parts[0], '"'));
 
     std::string typeWord = parts[1];
     std::string size;
@@ -243,26 +226,25 @@ std::string FieldDefinitionToSql(std::string_view definition, std::string& const
 
     std::string type;
     std::string extras;
+    auto useWords = [&](const ColumnTypeWords& words) {
+        type = words.type;
+        extras = words.extras;
+        if (words.size) {
+            size = words.size;
+        }
+    };
     switch (found) {
     case tiAutoInc:
-        if (IsJet(kind)) {
-            type = "COUNTER";
-        } else {
-            type = "INT";
-            extras = IsOdbc(kind) ? " AUTO_INCREMENT KEY" : " AUTO_INCREMENT";
-        }
+        useWords(dialect.AutoIncType());
         break;
     case tiBigInt:
-        type = IsJet(kind) ? "LONG" : "BIGINT";
+        useWords(dialect.BigIntType());
         break;
     case tiCurrency:
-        type = IsOdbc(kind) ? "FLOAT" : "CURRENCY";
-        if (IsOdbc(kind)) {
-            size = "(18,2)";
-        }
+        useWords(dialect.CurrencyType());
         break;
     case tiPicture:
-        type = kind == pkOdbc ? "LONGBLOB" : kind == pkOdbcSqlite ? "BLOB" : "LONGBINARY";
+        useWords(dialect.PictureType());
         break;
     case -1:
         if (!IsSafeTypeWord(typeWord)) {
@@ -274,8 +256,9 @@ std::string FieldDefinitionToSql(std::string_view definition, std::string& const
         type = kTypeWords[static_cast<size_t>(found)].sql;
         break;
     }
-    if (IsJet(kind) && (found == tiInteger || found == tiBigInt || found == tiAutoInc ||
-                        found == tiCurrency || found == tiFloat)) {
+    if (dialect.DropsNumericSizes() &&
+        (found == tiInteger || found == tiBigInt || found == tiAutoInc || found == tiCurrency ||
+         found == tiFloat)) {
         size.clear();
     }
 
@@ -293,13 +276,13 @@ std::string FieldDefinitionToSql(std::string_view definition, std::string& const
         if (SameText(word, "Required") || SameText(word, "NotNull")) {
             extras += " NOT NULL";
         } else if (SameText(word, "PrimaryKey")) {
-            if (IsJet(kind)) {
+            if (dialect.KeysInColumn()) {
                 extras += " PRIMARY KEY";
             } else {
                 addConstraint("PRIMARY KEY " + name + " (" + name + ")");
             }
         } else if (SameText(word, "Key")) {
-            if (IsJet(kind)) {
+            if (dialect.KeysInColumn()) {
                 extras += " KEY";
             } else {
                 addConstraint("KEY " + name + " (" + name + ")");
@@ -309,7 +292,8 @@ std::string FieldDefinitionToSql(std::string_view definition, std::string& const
             if (index == tiString || index == tiChar || index == tiMemo) {
                 // Jet texts are split at ";" and double quotes protect them.
                 if (HasControlCharacter(value) ||
-                    (IsJet(kind) && value.find_first_of(";\"") != std::string::npos)) {
+                    (dialect.SplitsStatements() &&
+                     value.find_first_of(";\"") != std::string::npos)) {
                     Refuse("The default value", value);
                 }
                 value = QuoteText(value);

@@ -7,7 +7,7 @@
 //   // col == "ID INT AUTO_INCREMENT KEY", constraints == "PRIMARY KEY ID (ID)"
 #pragma once
 
-#include "plugin/database/ConnectionText.h"
+#include "plugin/objects/ProviderDialect.h"
 
 #include <stdexcept>
 #include <string>
@@ -27,23 +27,23 @@ public:
 // and non-ASCII characters, joined by single "." (a qualified name).
 bool IsPlainName(std::string_view name);
 
-// A field or index name for SQL under kind: a plain name as it is; any
+// A field or index name for SQL in dialect: a plain name as it is; any
 // other name enclosed for the provider ("[...]" under Jet, "\"...\"" with
 // inner quotes doubled elsewhere). Throws SqlTextError for an empty name, one
 // with control characters, and under Jet one holding "[", "]", ";" or a
 // double quote (Jet has no escape for them and splits its texts at ";").
-std::string SqlName(ProviderKind kind, std::string_view name);
+std::string SqlName(const ProviderDialect& dialect, std::string_view name);
 
 // A table or view name for SQL on db: BracketTableName for a plain name,
 // otherwise as SqlName. Throws SqlTextError as SqlName.
 std::string SqlTableName(const TADOForm& db, std::string_view name);
 
-// Translates one field definition into a column definition for kind. Table
+// Translates one field definition into a column definition for dialect. Table
 // constraints (PRIMARY KEY / KEY outside Jet) are appended to constraints,
 // after "," CR when it is not empty. An empty (or blank) definition gives "".
 // Throws SqlTextError for a name, type word, size, modifier or default value
 // that could change the statement.
 std::string FieldDefinitionToSql(std::string_view definition, std::string& constraints,
-                                 ProviderKind kind);
+                                 const ProviderDialect& dialect);
 
 } // namespace kx::plugin

@@ -1,10 +1,10 @@
 #include "plugin/database/SqlStatements.h"
 
-#include "plugin/database/DBForm.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Tokens.h"
-#include "plugin/tables/DBTable.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
 
 #include <array>
 #include <cctype>
@@ -136,7 +136,7 @@ bool IsClauseKeyword(std::string_view word) {
 
 // Executes a text that returns no rows, split under Jet.
 void ExecuteWithoutRows(TADOForm& db, const std::string& sql) {
-    if (db.Kind() != pkJet && db.Kind() != pkJetExcel) {
+    if (!db.Dialect().SplitsStatements()) {
         db.ExecuteNoRows(sql);
         return;
     }

@@ -3,11 +3,11 @@
 #include "platform/data/RecordSet.h"
 #include "platform/data/Schema.h"
 #include "platform/dataset/Field.h"
-#include "plugin/database/DBForm.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Tokens.h"
-#include "plugin/tables/DBTable.h"
-#include "plugin/tables/TableGrid.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
+#include "plugin/objects/TableGrid.h"
 
 #include <algorithm>
 #include <vector>

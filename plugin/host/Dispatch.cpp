@@ -1,12 +1,12 @@
 #include "plugin/host/Dispatch.h"
 
-#include "plugin/database/DatabaseRegistry.h"
-#include "plugin/host/ActionTable.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/HostLink.h"
-#include "plugin/base/Numbers.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/Numbers.h"
 #include "plugin/base/Tokens.h"
+#include "plugin/host/ActionTable.h"
+#include "plugin/objects/DatabaseRegistry.h"
 
 #include <cstring>
 

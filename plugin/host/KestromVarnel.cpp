@@ -1,8 +1,8 @@
 // KestromVarnel.kxr: the seven exports the host calls. Each one guards its
 // work so that no exception ever reaches the host.
 #include "platform/host/KxAbi.h"
-#include "plugin/host/Dispatch.h"
 #include "plugin/base/HostLink.h"
+#include "plugin/host/Dispatch.h"
 #include "plugin/host/Lifecycle.h"
 
 #include <cstdio>

@@ -2,12 +2,12 @@
 
 #include "platform/host/HostString.h"
 #include "platform/host/KxAbi.h"
-#include "plugin/database/DatabaseRegistry.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/HostLink.h"
 #include "plugin/base/Messages.h"
 #include "plugin/host/ActionTable.h"
+#include "plugin/objects/DatabaseRegistry.h"
 
 namespace kx::plugin {
 

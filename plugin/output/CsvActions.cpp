@@ -3,19 +3,19 @@
 #include "platform/data/DataError.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/FormatSettings.h"
-#include "plugin/database/DBForm.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/HostLink.h"
-#include "plugin/base/Options.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/Options.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
+#include "plugin/objects/TableGrid.h"
 #include "plugin/output/CsvText.h"
 #include "plugin/output/DBExport.h"
 #include "plugin/output/OutputCommon.h"
 #include "plugin/output/StagedFile.h"
-#include "plugin/tables/DBTable.h"
-#include "plugin/tables/TableGrid.h"
 
 #include <QFile>
 

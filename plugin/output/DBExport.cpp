@@ -3,9 +3,9 @@
 #include "platform/data/DataError.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "plugin/objects/TableGrid.h"
 #include "plugin/output/OutputCommon.h"
 #include "plugin/output/StagedFile.h"
-#include "plugin/tables/TableGrid.h"
 
 #include <QFontInfo>
 #include <cmath>

@@ -8,11 +8,11 @@
 #include "plugin/base/Numbers.h"
 #include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
+#include "plugin/objects/DBTable.h"
+#include "plugin/objects/TableGrid.h"
+#include "plugin/objects/TableWindow.h"
 #include "plugin/output/OutputCommon.h"
 #include "plugin/output/PrintUnit.h"
-#include "plugin/tables/DBTable.h"
-#include "plugin/tables/TableGrid.h"
-#include "plugin/tables/TableWindow.h"
 
 #include "platform/data/FileSeam.h"
 

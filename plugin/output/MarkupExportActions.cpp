@@ -5,9 +5,9 @@
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
+#include "plugin/objects/DBTable.h"
 #include "plugin/output/DBExport.h"
 #include "plugin/output/OutputCommon.h"
-#include "plugin/tables/DBTable.h"
 
 namespace kx::plugin {
 

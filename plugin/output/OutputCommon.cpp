@@ -4,8 +4,8 @@
 #include "platform/dataset/DataSetError.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
-#include "plugin/base/Options.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
 
 namespace kx::plugin {

@@ -3,7 +3,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DateTimeFormat.h"
 #include "platform/dataset/FormatSettings.h"
-#include "plugin/tables/TableGrid.h"
+#include "plugin/objects/TableGrid.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -5,7 +5,6 @@
 #include "platform/report/ReportMessages.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportTexts.h"
-#include "plugin/database/DBForm.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
@@ -13,8 +12,9 @@
 #include "plugin/base/HostLink.h"
 #include "plugin/base/Numbers.h"
 #include "plugin/base/Options.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
 #include "plugin/output/TableReportDataSet.h"
-#include "plugin/tables/DBTable.h"
 
 #include <QApplication>
 #include <QPrinter>

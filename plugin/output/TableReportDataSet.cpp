@@ -2,7 +2,7 @@
 
 #include "platform/dataset/Field.h"
 #include "platform/dataset/FieldKind.h"
-#include "plugin/tables/BlobFile.h"
+#include "plugin/objects/BlobFile.h"
 
 namespace kx::plugin {
 

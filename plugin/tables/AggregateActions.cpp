@@ -4,7 +4,7 @@
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Messages.h"
 #include "plugin/base/Tokens.h"
-#include "plugin/tables/DBTable.h"
+#include "plugin/objects/DBTable.h"
 
 #include <cmath>
 

@@ -1,19 +1,20 @@
 #include "plugin/tables/GridActions.h"
+#include "plugin/objects/NavigatorHints.h"
 
-#include "plugin/controls/KesDBNavigator.h"
-#include "plugin/database/DBForm.h"
-#include "plugin/database/DatabaseRegistry.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/Colors.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Fonts.h"
+#include "plugin/base/Messages.h"
 #include "plugin/base/Numbers.h"
 #include "plugin/base/Options.h"
-#include "plugin/base/Messages.h"
 #include "plugin/base/Tokens.h"
-#include "plugin/tables/DBTable.h"
-#include "plugin/tables/TableGrid.h"
-#include "plugin/tables/TableWindow.h"
+#include "plugin/controls/KesDBNavigator.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
+#include "plugin/objects/DatabaseRegistry.h"
+#include "plugin/objects/TableGrid.h"
+#include "plugin/objects/TableWindow.h"
 
 #include <QApplication>
 
@@ -22,12 +23,6 @@ namespace kx::plugin {
 using namespace kx::dataset;
 
 namespace {
-
-// The hint list as one comma-separated text (items with blanks quoted).
-std::string& HintText() {
-    static std::string text = LoadString(msNavigatorHints);
-    return text;
-}
 
 template <class Work> void Reported(Work&& work) {
     try {
@@ -81,14 +76,6 @@ void SetNavigatorButtons(TADOTableForm& t, uint32_t buttons, int width) {
 }
 
 } // namespace
-
-QStringList NavigatorHintList() {
-    QStringList list;
-    for (const std::string& item : SplitList(HintText(), ',')) {
-        list << Q(item);
-    }
-    return list;
-}
 
 void SetGridPropertiesAction(TADOTableForm& t, const ActionParams& p) {
     t.CommitEdits(false);
@@ -388,7 +375,7 @@ void GetRowHeightAction(TADOTableForm& t, const ActionParams& p) {
 
 void TranslateHintsAction(const ActionParams& p) {
     Reported([&] {
-        std::vector<std::string> items = SplitList(HintText(), ',');
+        std::vector<std::string> items = SplitList(NavigatorHintText(), ',');
         if (items.size() < 10) {
             throw std::runtime_error("List index out of bounds (" + std::to_string(items.size()) +
                                      ")");
@@ -416,7 +403,7 @@ void TranslateHintsAction(const ActionParams& p) {
             const bool quote = item.find_first_of(" ,") != std::string::npos;
             text += quote ? "\"" + item + "\"" : item;
         }
-        HintText() = text;
+        NavigatorHintText() = text;
         const QStringList hints = NavigatorHintList();
         for (TADOForm* db : Databases().Databases()) {
             for (const auto& table : db->Tables()) {

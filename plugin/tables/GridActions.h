@@ -4,8 +4,6 @@
 
 #include "plugin/base/ActionParams.h"
 
-#include <QStringList>
-
 namespace kx::plugin {
 
 class TADOForm;
@@ -35,9 +33,5 @@ void TranslateHintsAction(const ActionParams& p);
 void SetGridBackgroundAction(TADOTableForm& t, const ActionParams& p);
 // vrnGetGridClientInfo.
 void GetGridClientInfoAction(TADOTableForm& t, const ActionParams& p);
-
-// The process-wide navigator hints (First ... Refresh), from string 104
-// until vrnTranslateHints replaces them.
-QStringList NavigatorHintList();
 
 } // namespace kx::plugin

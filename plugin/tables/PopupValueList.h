@@ -8,7 +8,7 @@
 //   if (form.Popup(QPoint(x, y))) use(form.DBListBox().KeyValue());
 #pragma once
 
-#include "plugin/tables/LookupControls.h"
+#include "plugin/objects/LookupControls.h"
 
 #include <QRect>
 #include <QWidget>

@@ -1,18 +1,18 @@
 #include "plugin/tables/RelationshipActions.h"
 
 #include "platform/host/HostString.h"
-#include "plugin/database/DBForm.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/HostLink.h"
-#include "plugin/base/Options.h"
 #include "plugin/base/Messages.h"
-#include "plugin/tables/DBTable.h"
-#include "plugin/tables/LookupControls.h"
+#include "plugin/base/Options.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
+#include "plugin/objects/LookupControls.h"
+#include "plugin/objects/Relationship.h"
+#include "plugin/objects/TableGrid.h"
+#include "plugin/objects/TableWindow.h"
 #include "plugin/tables/PopupValueList.h"
-#include "plugin/tables/Relationship.h"
-#include "plugin/tables/TableGrid.h"
-#include "plugin/tables/TableWindow.h"
 
 #include <QApplication>
 #include <charconv>

@@ -2,12 +2,12 @@
 
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
-#include "plugin/base/Options.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
-#include "plugin/tables/DBTable.h"
-#include "plugin/tables/TableGrid.h"
-#include "plugin/tables/TableWindow.h"
+#include "plugin/objects/DBTable.h"
+#include "plugin/objects/TableGrid.h"
+#include "plugin/objects/TableWindow.h"
 
 #include <QWindow>
 

@@ -1,15 +1,15 @@
 #include "plugin/tables/TableActions.h"
 
-#include "plugin/database/DBForm.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
-#include "plugin/base/Options.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
-#include "plugin/tables/BlobFile.h"
-#include "plugin/tables/DBTable.h"
-#include "plugin/tables/TableGrid.h"
+#include "plugin/objects/BlobFile.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
+#include "plugin/objects/TableGrid.h"
 
 namespace kx::plugin {
 

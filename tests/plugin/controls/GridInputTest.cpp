@@ -1,8 +1,8 @@
 // The grid driven with mouse and keys: row multi-selection, title drags that
 // move columns, Ctrl+Delete, the pick-list drop-down, the corner pop-up and
 // the keyboard rules of frozen columns.
+#include "plugin/objects/TableGrid.h"
 #include "plugin/output/DBExport.h"
-#include "plugin/tables/TableGrid.h"
 #include "tests/plugin/controls/GridFixture.h"
 
 #include <QFile>

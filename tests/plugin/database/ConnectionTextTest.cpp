@@ -1,8 +1,8 @@
 // The texts of databases: provider kinds, CursorLocation items, connection
 // strings and file types, table names in SQL and their brackets.
-#include "plugin/database/ConnectionText.h"
-#include "plugin/database/DBForm.h"
+#include "plugin/objects/ConnectionText.h"
 #include "plugin/database/SqlStatements.h"
+#include "plugin/objects/DBForm.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // names of result-only table objects, on an embedded database.
 #include "plugin/database/TableSchema.h"
 #include "platform/data/DatabaseFile.h"
-#include "plugin/database/DBForm.h"
 #include "plugin/base/ErrorReporting.h"
-#include "plugin/tables/DBTable.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

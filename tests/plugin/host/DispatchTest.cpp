@@ -3,10 +3,10 @@
 // callbacks; the host answers version 408, so RequireHostVersion refuses and
 // messages go to standard error (the plug-in's own application has no display).
 #include "plugin/host/Dispatch.h"
-#include "plugin/database/DatabaseRegistry.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/HostLink.h"
 #include "plugin/host/Lifecycle.h"
+#include "plugin/objects/DatabaseRegistry.h"
 
 #include <gtest/gtest.h>
 

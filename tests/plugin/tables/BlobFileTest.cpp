@@ -1,6 +1,6 @@
 // The BLOB file tag written by LoadBlobFromFile and read back by the export,
 // and the picture type detection for BLOBs stored without a tag.
-#include "plugin/tables/BlobFile.h"
+#include "plugin/objects/BlobFile.h"
 
 #include <QBuffer>
 #include <QImage>

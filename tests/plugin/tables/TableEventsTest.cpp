@@ -5,12 +5,12 @@
 #include "platform/data/DatabaseFile.h"
 #include "platform/host/HostString.h"
 #include "platform/host/WindowMessage.h"
-#include "plugin/database/DatabaseRegistry.h"
-#include "plugin/host/Dispatch.h"
 #include "plugin/base/HostLink.h"
-#include "plugin/tables/DBTable.h"
-#include "plugin/tables/TableGrid.h"
-#include "plugin/tables/TableWindow.h"
+#include "plugin/host/Dispatch.h"
+#include "plugin/objects/DBTable.h"
+#include "plugin/objects/DatabaseRegistry.h"
+#include "plugin/objects/TableGrid.h"
+#include "plugin/objects/TableWindow.h"
 #include "tests/support/InProcessHost.h"
 
 #include <QApplication>

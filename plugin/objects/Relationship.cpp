@@ -1,8 +1,8 @@
-#include "plugin/tables/Relationship.h"
+#include "plugin/objects/Relationship.h"
 
 #include "platform/dataset/Field.h"
-#include "plugin/database/DBForm.h"
-#include "plugin/tables/DBTable.h"
+#include "plugin/objects/DBForm.h"
+#include "plugin/objects/DBTable.h"
 
 #include <algorithm>
 #include <set>
@@ -22,10 +22,6 @@ bool OneOf(FieldKind k, std::initializer_list<FieldKind> kinds) {
 
 bool IsQuotedLinkKind(FieldKind k) {
     return OneOf(k, {ftChar, ftMemo, ftFixedChar, ftString, ftADT});
-}
-
-bool IsJet(uint8_t providerKind) {
-    return providerKind == pkJet || providerKind == pkJetExcel;
 }
 
 std::string Quoted(const QString& text, QChar quote) {
@@ -67,11 +63,10 @@ bool LinkKindsMatch(FieldKind a, FieldKind b) {
            OneOf(b, {ftChar, ftMemo, ftFixedChar, ftString, ftADT});
 }
 
-std::string LinkValueLiteral(const Field& f, uint8_t providerKind) {
+std::string LinkValueLiteral(const Field& f, const ProviderDialect& dialect) {
     const FieldKind k = f.DataType();
-    const bool jet = IsJet(providerKind);
     if (IsQuotedLinkKind(k)) {
-        return Quoted(f.AsString(), jet ? QChar('"') : QChar('\''));
+        return Quoted(f.AsString(), dialect.TextQuote());
     }
     if (f.IsNull()) {
         return "NULL";
@@ -85,13 +80,13 @@ std::string LinkValueLiteral(const Field& f, uint8_t providerKind) {
     }
     if (IsDateTimeKind(k)) {
         const QString iso = f.AsDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        return (jet ? "#" + iso + "#" : "'" + iso + "'").toStdString();
+        return dialect.DateTimeLiteral(iso.toStdString());
     }
     if (k == ftBoolean) {
-        return jet ? (f.AsBoolean() ? "True" : "False") : (f.AsBoolean() ? "1" : "0");
+        return dialect.BooleanLiteral(f.AsBoolean());
     }
     const QString text = f.Text();
-    return text.isEmpty() ? std::string("NULL") : Quoted(text, jet ? QChar('"') : QChar('\''));
+    return text.isEmpty() ? std::string("NULL") : Quoted(text, dialect.TextQuote());
 }
 
 void DefineRelationship(TADOTableForm& master, const QString& masterField, TADOTableForm& detail,
@@ -137,7 +132,7 @@ std::string DetailStatement(TADOTableForm& master, const TMasterDetailRec& e) {
     std::vector<bool> known(e.pairs.size(), false);
     for (size_t k = 0; k < e.pairs.size(); ++k) {
         if (Field* f = ds.Active() ? ds.FindField(e.pairs[k].masterField) : nullptr) {
-            values[k] = LinkValueLiteral(*f, master.ProviderKind());
+            values[k] = LinkValueLiteral(*f, master.Dialect());
             known[k] = true;
         }
     }

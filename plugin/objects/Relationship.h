@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/dataset/FieldKind.h"
+#include "plugin/objects/ProviderDialect.h"
 
 #include <QString>
 #include <string>
@@ -60,8 +61,8 @@ void RefreshDetails(TADOTableForm& master);
 void ForgetRelationships(TADOTableForm& table);
 
 // The SQL literal of a link value: text quoted with its quote doubled
-// (double quotes for the Jet provider, single quotes otherwise), numbers in
+// (the dialect's quote), numbers in
 // the C locale, dates as date literals, NULL for a null or empty value.
-std::string LinkValueLiteral(const kx::dataset::Field& field, uint8_t providerKind);
+std::string LinkValueLiteral(const kx::dataset::Field& field, const ProviderDialect& dialect);
 
 } // namespace kx::plugin

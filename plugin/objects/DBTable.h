@@ -9,7 +9,7 @@
 
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
-#include "plugin/tables/Relationship.h"
+#include "plugin/objects/Relationship.h"
 
 #include <QString>
 #include <cstdint>
@@ -53,7 +53,7 @@ public:
     TADOForm& Owner() const { return *owner_; }
     // "Table" followed by the owner's running count.
     const QString& ComponentName() const { return componentName_; }
-    uint8_t ProviderKind() const { return providerKind_; }
+    const ProviderDialect& Dialect() const { return dialect_; }
     bool ResultOnly() const { return resultOnly_; }
 
     // --- components
@@ -206,7 +206,7 @@ private:
     std::string tableName_;
     std::string databaseId_;
     QString componentName_;
-    uint8_t providerKind_ = 0;
+    ProviderDialect dialect_;
     std::string changeSub_, dblClickSub_, rightClickSub_;
     std::string pageObject_;
     bool autoEdit_ = true;

@@ -1,22 +1,15 @@
 // Connection texts: telling a connection string from a file name, the
 // connection string for a database file, the CursorLocation item, and the
-// provider kind that decides SQL dialect details.
+// provider kind that decides the SQL dialect.
 #pragma once
+
+#include "plugin/objects/ProviderDialect.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kx::plugin {
-
-// Decides name bracketing, statement splitting and column type words.
-enum ProviderKind : uint8_t {
-    pkOther = 0,
-    pkJet = 1,
-    pkOdbc = 2,
-    pkJetExcel = 3,
-    pkOdbcSqlite = 4,
-};
 
 // pkJet / pkJetExcel for a provider beginning "Microsoft.Jet" (Excel when the
 // upper-cased connection text holds EXTENDED PROPERTIES="EXCEL), pkOdbc /

@@ -1,14 +1,14 @@
-#include "plugin/database/DBForm.h"
+#include "plugin/objects/DBForm.h"
 
 #include "platform/data/RecordSet.h"
 #include "platform/data/Schema.h"
-#include "plugin/database/DatabaseRegistry.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/HostLink.h"
 #include "plugin/base/Messages.h"
 #include "plugin/base/Tokens.h"
-#include "plugin/tables/DBTable.h"
+#include "plugin/objects/DBTable.h"
+#include "plugin/objects/DatabaseRegistry.h"
 
 #include <algorithm>
 
@@ -68,7 +68,7 @@ void TADOForm::Connect() {
     cursor_ = server ? kx::data::CursorLocation::Server : kx::data::CursorLocation::Client;
     connection_.open(ToQString(stripped));
     SetVariable(StatusVariable(), LoadString(msConnected));
-    kind_ = DetectProviderKind(connection_.provider().toStdString(), connectionText_);
+    dialect_ = DetectProviderKind(connection_.provider().toStdString(), connectionText_);
 }
 
 void TADOForm::Disconnect() {
@@ -197,10 +197,7 @@ void TADOForm::Close() {
 }
 
 std::string BracketTableName(const TADOForm& db, std::string_view name) {
-    if (name.find(' ') != std::string_view::npos || db.Kind() == pkJetExcel) {
-        return "[" + std::string(name) + "]";
-    }
-    return std::string(name);
+    return db.Dialect().TableName(name);
 }
 
 TADOForm* FindDatabase(std::string_view id) {

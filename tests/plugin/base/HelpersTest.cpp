@@ -4,10 +4,10 @@
 #include "plugin/base/FileNames.h"
 #include "plugin/base/Fonts.h"
 #include "plugin/base/HostLink.h"
-#include "plugin/host/Lifecycle.h"
 #include "plugin/base/Numbers.h"
 #include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
+#include "plugin/host/Lifecycle.h"
 
 #include <QApplication>
 #include <QColor>

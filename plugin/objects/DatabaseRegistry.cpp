@@ -1,4 +1,4 @@
-#include "plugin/database/DatabaseRegistry.h"
+#include "plugin/objects/DatabaseRegistry.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "plugin/tables/LookupControls.h"
+#include "plugin/objects/LookupControls.h"
 
 #include "platform/dataset/DataLink.h"
 #include "platform/dataset/DataSet.h"

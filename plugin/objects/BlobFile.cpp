@@ -1,9 +1,9 @@
-#include "plugin/tables/BlobFile.h"
+#include "plugin/objects/BlobFile.h"
 
-#include "plugin/base/BlobTag.h"
 #include "platform/data/DataError.h"
 #include "platform/data/FileSeam.h"
 #include "platform/dataset/Field.h"
+#include "plugin/base/BlobTag.h"
 
 #include <QDateTime>
 #include <QDir>

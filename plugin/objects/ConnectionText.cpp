@@ -1,4 +1,4 @@
-#include "plugin/database/ConnectionText.h"
+#include "plugin/objects/ConnectionText.h"
 
 #include "plugin/base/Tokens.h"
 

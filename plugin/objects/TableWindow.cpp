@@ -1,11 +1,11 @@
-#include "plugin/tables/TableWindow.h"
+#include "plugin/objects/TableWindow.h"
 
 #include "platform/host/WindowMessage.h"
-#include "plugin/controls/KesDBNavigator.h"
 #include "plugin/base/ErrorReporting.h"
-#include "plugin/tables/DBTable.h"
-#include "plugin/tables/GridActions.h"
-#include "plugin/tables/TableGrid.h"
+#include "plugin/controls/KesDBNavigator.h"
+#include "plugin/objects/DBTable.h"
+#include "plugin/objects/NavigatorHints.h"
+#include "plugin/objects/TableGrid.h"
 
 #include <QCloseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // opened, found by ID without regard to letter case. It owns them.
 #pragma once
 
-#include "plugin/database/DBForm.h"
+#include "plugin/objects/DBForm.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
-#include "plugin/tables/TableGrid.h"
+#include "plugin/objects/TableGrid.h"
 
 #include "platform/dataset/DataSet.h"
 #include "plugin/base/Tokens.h"
-#include "plugin/tables/DBTable.h"
+#include "plugin/objects/DBTable.h"
 
 #include <QApplication>
 

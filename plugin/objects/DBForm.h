@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/data/Connection.h"
-#include "plugin/database/ConnectionText.h"
+#include "plugin/objects/ConnectionText.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +35,8 @@ public:
     // The connection text as derived at opening, CursorLocation item included.
     const std::string& ConnectionText() const { return connectionText_; }
     void SetConnectionText(std::string text) { connectionText_ = std::move(text); }
-    ProviderKind Kind() const { return kind_; }
+    // What differs in SQL text on this database's provider.
+    const ProviderDialect& Dialect() const { return dialect_; }
     // Client (the default) or server cursors, from the CursorLocation item.
     kx::data::CursorLocation CursorLocation() const { return cursor_; }
     kx::data::Connection& ADOConnection() { return connection_; }
@@ -104,7 +105,7 @@ public:
 private:
     std::string id_;
     std::string connectionText_;
-    ProviderKind kind_ = pkOther;
+    ProviderDialect dialect_;
     kx::data::CursorLocation cursor_ = kx::data::CursorLocation::Client;
     kx::data::Connection connection_;
     int32_t tableCounter_ = 0;
@@ -114,8 +115,7 @@ private:
     std::unique_ptr<HostWindowUpdateLock> updateLock_;
 };
 
-// "[" + name + "]" when the name holds a blank or the database is pkJetExcel;
-// otherwise the name. Every SQL text that names a table uses it.
+// The dialect's TableName: every SQL text that names a table uses it.
 std::string BracketTableName(const TADOForm& db, std::string_view name);
 
 // The database registered under id (any case), or nullptr.
