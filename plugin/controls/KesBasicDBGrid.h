@@ -339,7 +339,7 @@ protected:
     static void FillGradient(QPainter& p, const QRect& r, const QColor& top, const QColor& bottom);
     // Runs after the columns were rebuilt from the fields.
     virtual void ColumnsRebuilt() {}
-    // A released title button: Part of sorting in the derived grid.
+    // A released title button: the derived grid sorts by it.
     virtual void TitleButtonClicked(int column, kx::dataset::Field* field);
     // The sort marker drawn in a column's title.
     virtual TSortMarker FieldSortMarker(kx::dataset::Field* field);
