@@ -7,28 +7,49 @@
 set(KX_FLOOR_CHECK ${CMAKE_CURRENT_LIST_DIR}/CheckFloor.py)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# kx_floor(<target> DIRS <folders...> [SEPARATE <folders...>])
-# Call after target_link_libraries. DIRS are folders from the top of the
-# tree. Folders listed in SEPARATE (a subset of DIRS) may not include each
-# other, though both belong to the floor.
-function(kx_floor target)
-  cmake_parse_arguments(F "" "" "DIRS;SEPARATE" ${ARGN})
-  set(allowed ${F_DIRS})
+# The folders of the floors a target links, directly or through libraries
+# that are no floor themselves.
+function(_kx_floors_below target out)
+  set(result)
   get_target_property(links ${target} LINK_LIBRARIES)
   get_target_property(ilinks ${target} INTERFACE_LINK_LIBRARIES)
   foreach(lib IN LISTS links ilinks)
-    if(TARGET ${lib})
-      get_target_property(below ${lib} KX_FLOOR_ALLOWED)
-      if(below)
-        list(APPEND allowed ${below})
-      endif()
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    get_target_property(floor ${lib} KX_FLOOR_ALLOWED)
+    if(floor)
+      list(APPEND result ${floor})
+    elseif(NOT lib MATCHES "::")
+      _kx_floors_below(${lib} deeper)
+      list(APPEND result ${deeper})
     endif()
   endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# kx_floor(<target> DIRS <folders...> [SEPARATE <folders...>] [FILES <files...>])
+# Call after target_link_libraries. DIRS are folders from the top of the
+# tree. Folders listed in SEPARATE (a subset of DIRS) may not include each
+# other, though both belong to the floor. FILES (relative to the calling
+# folder) limits the check to those files, for a folder that holds several
+# floors; without it every source in DIRS is checked.
+function(kx_floor target)
+  cmake_parse_arguments(F "" "" "DIRS;SEPARATE;FILES" ${ARGN})
+  set(below)
+  _kx_floors_below(${target} below)
+  set(allowed ${F_DIRS} ${below})
   list(REMOVE_DUPLICATES allowed)
   set_property(TARGET ${target} PROPERTY KX_FLOOR_ALLOWED ${allowed})
 
   set(files)
+  foreach(file IN LISTS F_FILES)
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   foreach(dir IN LISTS F_DIRS)
+    if(F_FILES)
+      break()
+    endif()
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h
          ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
     list(APPEND files ${found})
