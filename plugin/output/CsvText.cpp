@@ -3,7 +3,6 @@
 #include "platform/data/DataError.h"
 
 #include <QFileDevice>
-#include <algorithm>
 
 namespace kx::plugin {
 
@@ -81,54 +80,63 @@ QStringList SplitCsvLine(const QString& line, const QString& delimiter) {
     return pieces;
 }
 
-bool CsvLineReader::NextPhysical(QByteArray& line) {
-    for (;;) {
-        const qsizetype end = pending_.indexOf("\r\n", scanFrom_);
-        if (end >= 0) {
-            line = pending_.left(end);
-            pending_.remove(0, end + 2);
-            scanFrom_ = 0;
-            ++physical_;
-            return true;
-        }
-        if (atEnd_) {
-            if (pending_.isEmpty()) {
-                return false;
-            }
-            line = pending_; // a last line without CR LF
-            pending_.clear();
-            ++physical_;
-            return true;
-        }
-        // A CR at the end of the block may meet its LF in the next one.
-        scanFrom_ = std::max<qsizetype>(0, pending_.size() - 1);
-        const QByteArray block = device_.read(kBlockSize);
-        if (block.isEmpty()) {
-            auto* file = qobject_cast<QFileDevice*>(&device_);
-            if (file && file->error() != QFileDevice::NoError) {
-                throw kx::data::DataError(file->errorString());
-            }
-            atEnd_ = true;
-        }
-        pending_ += block;
+bool CsvLineReader::Fill() {
+    if (atEnd_) {
+        return false;
     }
+    const QByteArray block = device_.read(kBlockSize);
+    if (block.isEmpty()) {
+        auto* file = qobject_cast<QFileDevice*>(&device_);
+        if (file && file->error() != QFileDevice::NoError) {
+            throw kx::data::DataError(file->errorString());
+        }
+        atEnd_ = true;
+        return false;
+    }
+    pending_ += decoder_.decode(block);
+    return true;
 }
 
 bool CsvLineReader::Next(QString& line, int& lineNumber) {
-    QByteArray bytes;
-    if (!NextPhysical(bytes)) {
+    if (pending_.isEmpty() && !Fill() && pending_.isEmpty()) {
         return false;
     }
-    lineNumber = physical_;
-    qsizetype quotes = bytes.count('"');
-    QByteArray more;
-    while (quotes % 2 != 0 && NextPhysical(more)) {
-        bytes += "\r\n";
-        bytes += more;
-        quotes += more.count('"');
+    lineNumber = physical_ + 1;
+    bool inQuotes = false;
+    for (qsizetype i = 0;; ++i) {
+        while (i >= pending_.size()) {
+            if (!Fill()) {
+                line = pending_; // a last line without a line break
+                pending_.clear();
+                ++physical_;
+                return true;
+            }
+        }
+        const QChar c = pending_[i];
+        if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (inQuotes) {
+                // CR LF counts once: the LF of a pair is not counted.
+                if (c == QLatin1Char('\r') || i == 0 || pending_[i - 1] != QLatin1Char('\r')) {
+                    ++physical_;
+                }
+                continue;
+            }
+            // A CR at the end of a block may meet its LF in the next one.
+            while (c == QLatin1Char('\r') && i + 1 >= pending_.size() && Fill()) {
+            }
+            qsizetype end = i + 1;
+            if (c == QLatin1Char('\r') && end < pending_.size() &&
+                pending_[end] == QLatin1Char('\n')) {
+                ++end;
+            }
+            line = pending_.left(i);
+            pending_.remove(0, end);
+            ++physical_;
+            return true;
+        }
     }
-    line = QString::fromUtf8(bytes);
-    return true;
 }
 
 } // namespace kx::plugin

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace kx::plugin {
@@ -22,9 +23,9 @@ bool CsvNeedsQuotes(const QString& value, const QString& delimiter);
 // doubled quotes made single. An empty delimiter counts as ",".
 QStringList SplitCsvLine(const QString& line, const QString& delimiter);
 
-// Reads logical lines from a device in 16 KB blocks. Physical lines end at CR
-// LF only (a lone LF stays in the line); while a line holds an odd number of
-// double quotes the next physical line is joined to it with CR LF.
+// Reads logical lines from a device in 16 KB blocks. Outside quotes CR LF, LF
+// and CR alone each end a physical line; inside quotes a line break stays in
+// the line as the file has it.
 class CsvLineReader {
 public:
     explicit CsvLineReader(QIODevice& device) : device_(device) {}
@@ -34,11 +35,11 @@ public:
     bool Next(QString& line, int& lineNumber);
 
 private:
-    bool NextPhysical(QByteArray& line);
+    bool Fill();
 
     QIODevice& device_;
-    QByteArray pending_;
-    qsizetype scanFrom_ = 0;
+    QStringDecoder decoder_{QStringDecoder::Utf8};
+    QString pending_;
     bool atEnd_ = false;
     int physical_ = 0;
 };

@@ -4,11 +4,58 @@
 
 #include <QDir>
 
+// Values in failure messages as text, not as arrays of QChar.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 using kx::test::OutputHostTest;
 
-class CsvActionsTest : public OutputHostTest {};
+class CsvActionsTest : public OutputHostTest {
+protected:
+    // Clients holds just these Name and Notes values (NULL for a null
+    // string), re-read by its table window.
+    void SetClients(const std::vector<std::pair<QString, QString>>& rows) {
+        kx::data::Connection c;
+        c.open(Jet());
+        c.execute(QStringLiteral("DELETE FROM Clients"));
+        const auto literal = [](const QString& v) {
+            if (v.isNull()) {
+                return QStringLiteral("NULL");
+            }
+            QString quoted = v;
+            return "'" + quoted.replace("'", "''") + "'";
+        };
+        for (const auto& [name, notes] : rows) {
+            c.execute(QStringLiteral("INSERT INTO Clients (Name, Notes) VALUES (%1, %2)")
+                          .arg(literal(name), literal(notes)));
+        }
+        c.close();
+        ASSERT_TRUE(Table("Clients", "vrnRefresh"));
+        ASSERT_EQ(Error(), "");
+    }
+    // Copy emptied, then the file imported into it with the options.
+    void ImportIntoCopy(const std::string& file, const std::string& options) {
+        Table("Copy", "vrnOpenTable", {""});
+        Table("Copy", "vrnEmptyTable");
+        ASSERT_TRUE(Table("Copy", "vrnImportFromCSV", {file, options}));
+    }
+    // Name and Notes of every Copy row in order, exactly as stored.
+    std::vector<std::pair<QString, QString>> CopiedValues() {
+        kx::data::Connection c;
+        c.open(Jet());
+        auto rs = c.openRecordSet(QStringLiteral("SELECT Name, Notes FROM Copy ORDER BY ID"));
+        std::vector<std::pair<QString, QString>> rows;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            rows.emplace_back(rs->value(0).toString(), rs->value(1).toString());
+        }
+        return rows;
+    }
+};
+
+using Values = std::vector<std::pair<QString, QString>>;
 
 const QByteArray kAnn = "1,Ann,10.5,1,True,\"line1\r\nline2\",Oslo\r\n";
 const QByteArray kBob = "2,\"Bob, Jr.\",20,2,False,\"say \"\"hi\"\"\",Bergen\r\n";
@@ -95,8 +142,8 @@ TEST_F(CsvActionsTest, ImportCleansNumbersAndMapsColumns) {
     const std::string file = Path("in.csv");
     // Without a header the pieces follow the data set's fields; the ID piece
     // is skipped (auto-increment), extra pieces are ignored, missing ones
-    // leave the defaults. A lone LF stays inside a value; blank lines are skipped.
-    Write(file, "99,Dan,\"(1,234.50)\",\"$2,000\",True,a\nb,,Rome,extra\r\n"
+    // leave the defaults. Blank lines are skipped.
+    Write(file, "99,Dan,\"(1,234.50)\",\"$2,000\",True,\"a\nb\",,Rome,extra\r\n"
                 "\r\n   \r\n"
                 "7,Eve\r\n"
                 "8,\"Fay \"\"F\"\"\",$3.25,\"(4)\"");
@@ -130,21 +177,62 @@ TEST_F(CsvActionsTest, ImportWithHeaderMatchesNamesOrReportsNoMatch) {
 }
 
 TEST_F(CsvActionsTest, BadLineStopsTheImportAndNamesTheLine) {
-    Table("Copy", "vrnOpenTable", {""});
     const std::string file = Path("bad.csv");
-    Write(file, "1,Ann,1\r\n2,\"Bob\r\nthe second\",2\r\n3,Cid,lots\r\n4,Dan,4\r\n");
-    ASSERT_TRUE(Table("Copy", "vrnImportFromCSV", {file, ""}));
-    const std::string error = Error();
-    EXPECT_EQ(error.rfind("Line 4 of the import file: ", 0), 0u) << error;
-    EXPECT_NE(error.find("lots"), std::string::npos) << error;
-    // The rows before stay, the bad one and those after are not added.
-    EXPECT_EQ(Rows("SELECT Name FROM Copy ORDER BY ID"), "Ann\nBob\r\nthe second");
-    EXPECT_EQ(host_->variable("DB.Copy.$RecCount"), "2");
-    EXPECT_EQ(host_->variable("DB.Copy.$State"), "Browse");
+    for (const QByteArray eol : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(eol.toStdString());
+        QByteArray text = "1,Ann,1\r\n2,\"Bob\r\nthe second\",2\r\n3,Cid,lots\r\n4,Dan,4\r\n";
+        Write(file, text.replace("\r\n", eol));
+        ImportIntoCopy(file, "");
+        const std::string error = Error();
+        EXPECT_EQ(error.rfind("Line 4 of the import file: ", 0), 0u) << error;
+        EXPECT_NE(error.find("lots"), std::string::npos) << error;
+        // The rows before stay, the bad one and those after are not added.
+        EXPECT_EQ(Rows("SELECT Name FROM Copy ORDER BY ID"),
+                  ("Ann\nBob" + eol + "the second").toStdString());
+        EXPECT_EQ(host_->variable("DB.Copy.$RecCount"), "2");
+        EXPECT_EQ(host_->variable("DB.Copy.$State"), "Browse");
+    }
 
     ASSERT_TRUE(Table("Copy", "vrnImportFromCSV", {Path("missing.csv"), ""}));
     EXPECT_NE(Error().find("missing.csv"), std::string::npos) << Error();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM Copy"), "2");
+}
+
+// Files from other programs: LF or CR alone end lines too; a line break inside
+// quotes is kept as the file has it.
+TEST_F(CsvActionsTest, ImportAcceptsEveryLineEnd) {
+    struct Case {
+        QByteArray file;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"Name,Notes\nAnn,x\nBob,y\n", {{"Ann", "x"}, {"Bob", "y"}}},
+        {"Name,Notes\rAnn,x\rBob,y", {{"Ann", "x"}, {"Bob", "y"}}},
+        {"Name,Notes\r\nAnn,\"a\nb\"\rBob,\"c\r\nd\"\nCid,\"e\rf\"\r\n",
+         {{"Ann", "a\nb"}, {"Bob", "c\r\nd"}, {"Cid", "e\rf"}}},
+        {"\n\nName,Notes\n\r\nAnn,\"\n\"\n\n", {{"Ann", "\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const std::string file = Path("ends.csv");
+        Write(file, c.file);
+        ImportIntoCopy(file, "ContainsFieldNames=True;MatchFieldNames=True");
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(CopiedValues(), c.expected);
+    }
+}
+
+TEST_F(CsvActionsTest, LineBreaksInValuesSurviveARoundTrip) {
+    const Values values{{"a\nb", "c\rd"}, {"e\r\nf", "\n"}, {"\r", "g\n\nh"}};
+    SetClients(values);
+    const std::string file = Path("breaks.csv");
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {file, "IncludeFieldNames=True"}));
+    ASSERT_EQ(Error(), "");
+    // Exported lines still end with CR LF.
+    EXPECT_TRUE(Read(file).startsWith("ID,Name,Amount,Qty,Active,Notes,\"Home Town\"\r\n"));
+    ImportIntoCopy(file, "ContainsFieldNames=True;MatchFieldNames=True");
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(CopiedValues(), values);
 }
 
 TEST_F(CsvActionsTest, UnknownTableIsReported) {

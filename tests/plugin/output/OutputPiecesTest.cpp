@@ -57,7 +57,7 @@ TEST(CsvText, SplitsAtDelimitersOutsideQuotes) {
 
 TEST(CsvText, ReadsLogicalLinesAcrossBlocks) {
     // A CR LF split between two 16 KB blocks, a quoted value over two lines,
-    // a lone LF inside a line and a last line without CR LF.
+    // a lone LF ending a line and a last line without a line break.
     QByteArray data(16 * 1024 - 1, 'x');
     data += "\r\n\"two\r\nlines\",a\nb\r\nlast";
     QBuffer buffer(&data);
@@ -69,12 +69,42 @@ TEST(CsvText, ReadsLogicalLinesAcrossBlocks) {
     EXPECT_EQ(line.size(), 16 * 1024 - 1);
     EXPECT_EQ(number, 1);
     ASSERT_TRUE(reader.Next(line, number));
-    EXPECT_EQ(line, "\"two\r\nlines\",a\nb");
+    EXPECT_EQ(line, "\"two\r\nlines\",a");
     EXPECT_EQ(number, 2);
     ASSERT_TRUE(reader.Next(line, number));
-    EXPECT_EQ(line, "last");
+    EXPECT_EQ(line, "b");
     EXPECT_EQ(number, 4);
+    ASSERT_TRUE(reader.Next(line, number));
+    EXPECT_EQ(line, "last");
+    EXPECT_EQ(number, 5);
     EXPECT_FALSE(reader.Next(line, number));
+}
+
+TEST(CsvText, EndsLinesAtCrLfLfOrCr) {
+    struct Case {
+        QByteArray data;
+        std::vector<std::pair<QString, int>> lines; // text, first physical line
+    };
+    const Case cases[] = {
+        {"a\nb\n", {{"a", 1}, {"b", 2}}},
+        {"a\rb\r\n\nc", {{"a", 1}, {"b", 2}, {"", 3}, {"c", 4}}},
+        {"\"1\n2\r3\r\n4\",x\ny", {{"\"1\n2\r3\r\n4\",x", 1}, {"y", 5}}},
+        {"\r\r", {{"", 1}, {"", 2}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        QByteArray data = c.data;
+        QBuffer buffer(&data);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        CsvLineReader reader(buffer);
+        std::vector<std::pair<QString, int>> lines;
+        QString line;
+        int number = 0;
+        while (reader.Next(line, number)) {
+            lines.emplace_back(line, number);
+        }
+        EXPECT_EQ(lines, c.lines) << c.data.toStdString();
+    }
 }
 
 // Fails the chosen step of putting a file in place.
