@@ -232,7 +232,7 @@ void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
     }
     ImportScope scope(t);
     DataSet& ds = t.ADODataSet();
-    CsvLineReader reader(in);
+    CsvLineReader reader(in, o.delimiter);
     QString line;
     int lineNumber = 0;
     bool headerDone = !o.containsFieldNames;

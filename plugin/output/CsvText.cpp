@@ -3,6 +3,7 @@
 #include "platform/data/DataError.h"
 
 #include <QFileDevice>
+#include <algorithm>
 
 namespace kx::plugin {
 
@@ -45,6 +46,51 @@ QString Unquote(const QString& piece) {
     return out;
 }
 
+// Follows the quoting of one logical line, a character at a time.
+class LineScan {
+public:
+    explicit LineScan(const QString& delimiter)
+        : delimiter_(delimiter.isEmpty() ? QStringLiteral(",") : delimiter) {}
+
+    // Characters past the current one that Step may look at.
+    qsizetype Lookahead() const { return std::max<qsizetype>(delimiter_.size(), 2); }
+    bool InQuotes() const { return state_ == kQuoted; }
+
+    // Steps over the delimiter or character at i; returns how many
+    // characters that was and sets delimiter when it was one.
+    qsizetype Step(QStringView text, qsizetype i, bool& delimiter) {
+        delimiter = false;
+        const QChar c = text[i];
+        if (state_ == kQuoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    return 2;
+                }
+                state_ = kClosed;
+            }
+            return 1;
+        }
+        if (text.mid(i).startsWith(delimiter_)) {
+            delimiter = true;
+            state_ = kStart;
+            return delimiter_.size();
+        }
+        if (state_ == kStart) {
+            if (c == QLatin1Char('"')) {
+                state_ = kQuoted;
+            } else if (!IsBlank(c)) {
+                state_ = kPlain;
+            }
+        }
+        return 1;
+    }
+
+private:
+    enum State { kStart, kPlain, kQuoted, kClosed };
+    QString delimiter_;
+    State state_ = kStart;
+};
+
 } // namespace
 
 QString QuoteCsv(const QString& value) {
@@ -60,21 +106,17 @@ bool CsvNeedsQuotes(const QString& value, const QString& delimiter) {
 }
 
 QStringList SplitCsvLine(const QString& line, const QString& delimiter) {
-    const QString delim = delimiter.isEmpty() ? QStringLiteral(",") : delimiter;
     QStringList pieces;
-    bool inQuotes = false;
+    LineScan scan(delimiter);
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size();) {
-        if (line[i] == QLatin1Char('"')) {
-            inQuotes = !inQuotes;
-            ++i;
-        } else if (!inQuotes && QStringView(line).mid(i).startsWith(delim)) {
+        bool isDelimiter = false;
+        const qsizetype step = scan.Step(line, i, isDelimiter);
+        if (isDelimiter) {
             pieces.append(Unquote(TrimBlanks(line.mid(start, i - start))));
-            i += delim.size();
-            start = i;
-        } else {
-            ++i;
+            start = i + step;
         }
+        i += step;
     }
     pieces.append(Unquote(TrimBlanks(line.mid(start))));
     return pieces;
@@ -102,30 +144,19 @@ bool CsvLineReader::Next(QString& line, int& lineNumber) {
         return false;
     }
     lineNumber = physical_ + 1;
-    bool inQuotes = false;
-    for (qsizetype i = 0;; ++i) {
-        while (i >= pending_.size()) {
-            if (!Fill()) {
-                line = pending_; // a last line without a line break
-                pending_.clear();
-                ++physical_;
-                return true;
-            }
+    LineScan scan(delimiter_);
+    for (qsizetype i = 0;;) {
+        while (i + scan.Lookahead() >= pending_.size() && Fill()) {
+        }
+        if (i >= pending_.size()) {
+            line = pending_; // a last line without a line break
+            pending_.clear();
+            ++physical_;
+            return true;
         }
         const QChar c = pending_[i];
-        if (c == QLatin1Char('"')) {
-            inQuotes = !inQuotes;
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (inQuotes) {
-                // CR LF counts once: the LF of a pair is not counted.
-                if (c == QLatin1Char('\r') || i == 0 || pending_[i - 1] != QLatin1Char('\r')) {
-                    ++physical_;
-                }
-                continue;
-            }
-            // A CR at the end of a block may meet its LF in the next one.
-            while (c == QLatin1Char('\r') && i + 1 >= pending_.size() && Fill()) {
-            }
+        const bool lineBreak = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        if (lineBreak && !scan.InQuotes()) {
             qsizetype end = i + 1;
             if (c == QLatin1Char('\r') && end < pending_.size() &&
                 pending_[end] == QLatin1Char('\n')) {
@@ -136,6 +167,12 @@ bool CsvLineReader::Next(QString& line, int& lineNumber) {
             ++physical_;
             return true;
         }
+        // CR LF counts once: the LF of a pair is not counted.
+        if (lineBreak && (c == QLatin1Char('\r') || pending_[i - 1] != QLatin1Char('\r'))) {
+            ++physical_;
+        }
+        bool isDelimiter = false;
+        i += scan.Step(pending_, i, isDelimiter);
     }
 }
 

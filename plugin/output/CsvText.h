@@ -17,18 +17,20 @@ QString QuoteCsv(const QString& value);
 // carriage return or a line feed.
 bool CsvNeedsQuotes(const QString& value, const QString& delimiter);
 
-// The pieces of a logical line cut at every delimiter outside quotes (a
-// double quote toggles inside and outside), each trimmed of blanks and
-// unquoted: a piece starting with a double quote loses its quotes and has
-// doubled quotes made single. An empty delimiter counts as ",".
+// The pieces of a logical line cut at every delimiter outside quotes, each
+// trimmed of blanks and unquoted. Only a double quote at the start of a piece
+// (after blanks) opens quoting, up to the next single double quote; such a
+// piece loses its quotes and has doubled quotes made single. Elsewhere a
+// double quote is a plain character. An empty delimiter counts as ",".
 QStringList SplitCsvLine(const QString& line, const QString& delimiter);
 
 // Reads logical lines from a device in 16 KB blocks. Outside quotes CR LF, LF
-// and CR alone each end a physical line; inside quotes a line break stays in
-// the line as the file has it.
+// and CR alone each end a physical line; inside quotes (as SplitCsvLine
+// opens them) a line break stays in the line as the file has it.
 class CsvLineReader {
 public:
-    explicit CsvLineReader(QIODevice& device) : device_(device) {}
+    CsvLineReader(QIODevice& device, const QString& delimiter)
+        : device_(device), delimiter_(delimiter) {}
     // The next logical line (decoded as UTF-8) and the 1-based number of the
     // physical line it starts on; false at the end. Throws DataError when
     // the device cannot be read.
@@ -38,6 +40,7 @@ private:
     bool Fill();
 
     QIODevice& device_;
+    QString delimiter_;
     QStringDecoder decoder_{QStringDecoder::Utf8};
     QString pending_;
     bool atEnd_ = false;

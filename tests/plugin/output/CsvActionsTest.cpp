@@ -13,11 +13,13 @@ namespace {
 
 using kx::test::OutputHostTest;
 
+using Values = std::vector<std::pair<QString, QString>>;
+
 class CsvActionsTest : public OutputHostTest {
 protected:
     // Clients holds just these Name and Notes values (NULL for a null
     // string), re-read by its table window.
-    void SetClients(const std::vector<std::pair<QString, QString>>& rows) {
+    void SetClients(const Values& rows) {
         kx::data::Connection c;
         c.open(Jet());
         c.execute(QStringLiteral("DELETE FROM Clients"));
@@ -42,20 +44,29 @@ protected:
         Table("Copy", "vrnEmptyTable");
         ASSERT_TRUE(Table("Copy", "vrnImportFromCSV", {file, options}));
     }
+    // The values through Clients, an export with the options and an import
+    // into Copy.
+    Values RoundTrip(const Values& values, const std::string& options) {
+        SetClients(values);
+        const std::string file = Path("trip.csv");
+        EXPECT_TRUE(Table("Clients", "vrnExportToCSV", {file, options + ";IncludeFieldNames=1"}));
+        EXPECT_EQ(Error(), "");
+        ImportIntoCopy(file, options + ";ContainsFieldNames=1;MatchFieldNames=1");
+        EXPECT_EQ(Error(), "");
+        return CopiedValues();
+    }
     // Name and Notes of every Copy row in order, exactly as stored.
-    std::vector<std::pair<QString, QString>> CopiedValues() {
+    Values CopiedValues() {
         kx::data::Connection c;
         c.open(Jet());
         auto rs = c.openRecordSet(QStringLiteral("SELECT Name, Notes FROM Copy ORDER BY ID"));
-        std::vector<std::pair<QString, QString>> rows;
+        Values rows;
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             rows.emplace_back(rs->value(0).toString(), rs->value(1).toString());
         }
         return rows;
     }
 };
-
-using Values = std::vector<std::pair<QString, QString>>;
 
 const QByteArray kAnn = "1,Ann,10.5,1,True,\"line1\r\nline2\",Oslo\r\n";
 const QByteArray kBob = "2,\"Bob, Jr.\",20,2,False,\"say \"\"hi\"\"\",Bergen\r\n";
@@ -219,6 +230,7 @@ TEST_F(CsvActionsTest, ImportAcceptsEveryLineEnd) {
         ImportIntoCopy(file, "ContainsFieldNames=True;MatchFieldNames=True");
         EXPECT_EQ(Error(), "");
         EXPECT_EQ(CopiedValues(), c.expected);
+        EXPECT_EQ(RoundTrip(c.expected, ""), c.expected);
     }
 }
 
@@ -233,6 +245,29 @@ TEST_F(CsvActionsTest, LineBreaksInValuesSurviveARoundTrip) {
     ImportIntoCopy(file, "ContainsFieldNames=True;MatchFieldNames=True");
     EXPECT_EQ(Error(), "");
     EXPECT_EQ(CopiedValues(), values);
+}
+
+// Inches and feet in a product list: a quote inside an unquoted value is
+// text and must not swallow the lines after it.
+TEST_F(CsvActionsTest, QuotesInsideUnquotedValuesAreText) {
+    struct Case {
+        QByteArray file;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"Name,Notes\r\n12\" pipe,x\r\n3' 4\" bar,y\r\nAnn,z\r\n",
+         {{"12\" pipe", "x"}, {"3' 4\" bar", "y"}, {"Ann", "z"}}},
+        {"Name,Notes\na\"b,\"c\nd\"\n \"e\"\"\",f\"\n", {{"a\"b", "c\nd"}, {"e\"", "f\""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const std::string file = Path("quotes.csv");
+        Write(file, c.file);
+        ImportIntoCopy(file, "ContainsFieldNames=True;MatchFieldNames=True");
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(CopiedValues(), c.expected);
+        EXPECT_EQ(RoundTrip(c.expected, ""), c.expected);
+    }
 }
 
 TEST_F(CsvActionsTest, UnknownTableIsReported) {

@@ -44,6 +44,11 @@ TEST(CsvText, SplitsAtDelimitersOutsideQuotes) {
         {"\"multi\r\nline\"\tz", "\t", {"multi\r\nline", "z"}},
         {"", ",", {""}},
         {"a,b", "", {"a", "b"}}, // an empty delimiter counts as a comma
+        // A quote inside an unquoted piece is plain text.
+        {"12\" pipe,3", ",", {"12\" pipe", "3"}},
+        {"a\"b,c\"d,\"e\"", ",", {"a\"b", "c\"d", "e"}},
+        {"  \"x,y\"  ,z\"", ",", {"x,y", "z\""}},
+        {"\ta\"\t \"b\"", "\t", {"", "a\"", "b"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SplitCsvLine(QString::fromUtf8(c.line), QString::fromUtf8(c.delimiter)), c.pieces)
@@ -62,7 +67,7 @@ TEST(CsvText, ReadsLogicalLinesAcrossBlocks) {
     data += "\r\n\"two\r\nlines\",a\nb\r\nlast";
     QBuffer buffer(&data);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-    CsvLineReader reader(buffer);
+    CsvLineReader reader(buffer, ",");
     QString line;
     int number = 0;
     ASSERT_TRUE(reader.Next(line, number));
@@ -96,12 +101,41 @@ TEST(CsvText, EndsLinesAtCrLfLfOrCr) {
         QByteArray data = c.data;
         QBuffer buffer(&data);
         ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        CsvLineReader reader(buffer);
+        CsvLineReader reader(buffer, ",");
         std::vector<std::pair<QString, int>> lines;
         QString line;
         int number = 0;
         while (reader.Next(line, number)) {
             lines.emplace_back(line, number);
+        }
+        EXPECT_EQ(lines, c.lines) << c.data.toStdString();
+    }
+}
+
+TEST(CsvText, JoinsLinesOnlyWhileAQuotedValueIsOpen) {
+    struct Case {
+        QByteArray data;
+        const char* delimiter;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"12\" pipe,1\nb,2\nc,3", ",", {"12\" pipe,1", "b,2", "c,3"}},
+        {"a,\"x\"\"\ny\",b\nc", ",", {"a,\"x\"\"\ny\",b", "c"}},
+        {"a, \"x\ny\"\nc", ",", {"a, \"x\ny\"", "c"}},
+        {"\"a\"b\"\nc", ",", {"\"a\"b\"", "c"}},
+        {"a;\"x;\ny\";\"\nz\"\nc", ";", {"a;\"x;\ny\";\"\nz\"", "c"}},
+        {"1||\"|\n|\"||2\n3", "||", {"1||\"|\n|\"||2", "3"}},
+    };
+    for (const Case& c : cases) {
+        QByteArray data = c.data;
+        QBuffer buffer(&data);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        CsvLineReader reader(buffer, c.delimiter);
+        QStringList lines;
+        QString line;
+        int number = 0;
+        while (reader.Next(line, number)) {
+            lines << line;
         }
         EXPECT_EQ(lines, c.lines) << c.data.toStdString();
     }
