@@ -88,6 +88,11 @@ QString RowLine(const std::vector<CsvColumn>& columns, const ExportOptions& o) {
         const QString value = c.field->AsString();
         line += o.forceQuotes || CsvNeedsQuotes(value, o.delimiter) ? QuoteCsv(value) : value;
     }
+    // A row of empty values with a blank delimiter would read as a blank
+    // line, which the import skips.
+    if (CsvLineIsBlank(line)) {
+        line.prepend(QStringLiteral("\"\""));
+    }
     return line + QStringLiteral("\r\n");
 }
 
@@ -243,7 +248,7 @@ void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
     int imported = 0;
     const std::string countVariable = t.VariableName(QStringLiteral("$RecCount"));
     while (reader.Next(line, lineNumber)) {
-        if (line.trimmed().isEmpty()) {
+        if (CsvLineIsBlank(line)) {
             continue;
         }
         if (!headerDone) {

@@ -100,9 +100,19 @@ QString QuoteCsv(const QString& value) {
 }
 
 bool CsvNeedsQuotes(const QString& value, const QString& delimiter) {
-    return (!delimiter.isEmpty() && value.contains(delimiter)) ||
-           value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\r')) ||
-           value.contains(QLatin1Char('\n'));
+    // Any delimiter character, not just the whole delimiter: "a|" before "||"
+    // would otherwise be cut one character early.
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n') ||
+            delimiter.contains(c)) {
+            return true;
+        }
+    }
+    return !value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()));
+}
+
+bool CsvLineIsBlank(const QString& line) {
+    return std::all_of(line.begin(), line.end(), IsBlank);
 }
 
 QStringList SplitCsvLine(const QString& line, const QString& delimiter) {

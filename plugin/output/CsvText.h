@@ -13,9 +13,13 @@ namespace kx::plugin {
 // The value in double quotes, every double quote inside it doubled.
 QString QuoteCsv(const QString& value);
 
-// Whether a value must be quoted: it holds the delimiter, a double quote, a
-// carriage return or a line feed.
+// Whether a value must be quoted to be read back whole: it holds any
+// character of the delimiter, a double quote, a carriage return or a line
+// feed, or starts or ends with a blank.
 bool CsvNeedsQuotes(const QString& value, const QString& delimiter);
+
+// Whether a line is blanks only, which the import skips.
+bool CsvLineIsBlank(const QString& line);
 
 // The pieces of a logical line cut at every delimiter outside quotes, each
 // trimmed of blanks and unquoted. Only a double quote at the start of a piece

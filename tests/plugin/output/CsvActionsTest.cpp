@@ -270,6 +270,77 @@ TEST_F(CsvActionsTest, QuotesInsideUnquotedValuesAreText) {
     }
 }
 
+// Values that a delimiter's characters or blanks at their ends used to cut
+// or trim on the way back.
+TEST_F(CsvActionsTest, DelimiterCharactersAndBlanksSurviveARoundTrip) {
+    struct Case {
+        const char* delimiter;
+        Values values;
+    };
+    const Case cases[] = {
+        {"||", {{"a|", "b"}, {"|", "|"}, {"x||y", "|z|"}}},
+        {",", {{" lead", "trail "}, {"  ", " both "}, {"\tx", "y\t"}}},
+        {"\t", {{"a\tb", " "}, {"\t", ""}}},
+        {" ", {{"a b", "c"}, {" ", "d "}}},
+        {"ab", {{"ba", "b"}, {"cab", "a"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delimiter);
+        EXPECT_EQ(RoundTrip(c.values, std::string("Delimiter=") + c.delimiter), c.values);
+    }
+}
+
+TEST_F(CsvActionsTest, ImportKeepsBlanksOnlyInsideQuotes) {
+    struct Case {
+        QByteArray file;
+        const char* delimiter;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"Name,Notes\r\n  \" x \" ,\"y\t\"\r\n x , y \r\n", ",", {{" x ", "y\t"}, {"x", "y"}}},
+        {"Name||Notes\r\n\"a|\"||b\r\n\"|\"||\"|\"\r\n", "||", {{"a|", "b"}, {"|", "|"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const std::string file = Path("blanks.csv");
+        Write(file, c.file);
+        const std::string d = std::string("Delimiter=") + c.delimiter;
+        ImportIntoCopy(file, d + ";ContainsFieldNames=True;MatchFieldNames=True");
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(CopiedValues(), c.expected);
+        EXPECT_EQ(RoundTrip(c.expected, d), c.expected);
+    }
+}
+
+TEST_F(CsvActionsTest, RowsOfEmptyValuesSurviveARoundTrip) {
+    {
+        kx::data::Connection c;
+        c.open(Jet());
+        c.execute(QStringLiteral("CREATE TABLE One (A TEXT(20))"));
+        c.execute(QStringLiteral("CREATE TABLE Two (A TEXT(20), B TEXT(20))"));
+        for (const char* table : {"One", "Two"}) {
+            c.execute(QStringLiteral("INSERT INTO %1 (A) VALUES ('')").arg(table));
+            c.execute(QStringLiteral("INSERT INTO %1 (A) VALUES (NULL)").arg(table));
+            c.execute(QStringLiteral("INSERT INTO %1 (A) VALUES ('x')").arg(table));
+        }
+        c.close();
+    }
+    for (const char* table : {"One", "Two"}) {
+        for (const char* delimiter : {",", "\t", " ", "||"}) {
+            SCOPED_TRACE(std::string(table) + " with [" + delimiter + "]");
+            const std::string file = Path("empty.csv");
+            const std::string d = std::string("Delimiter=") + delimiter;
+            ASSERT_TRUE(Table(table, "vrnOpenTable", {""}));
+            ASSERT_TRUE(Table(table, "vrnExportToCSV", {file, d}));
+            ASSERT_EQ(Error(), "");
+            Table(table, "vrnEmptyTable");
+            ASSERT_TRUE(Table(table, "vrnImportFromCSV", {file, d}));
+            EXPECT_EQ(Error(), "");
+            EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*), MAX(A) FROM %1").arg(table)), "3|x");
+        }
+    }
+}
+
 TEST_F(CsvActionsTest, UnknownTableIsReported) {
     ASSERT_TRUE(Table("Nope", "vrnExportToCSV", {Path("x.csv"), ""}));
     EXPECT_EQ(Error(), "The table Nope is not open.");

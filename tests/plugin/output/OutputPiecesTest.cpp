@@ -49,15 +49,34 @@ TEST(CsvText, SplitsAtDelimitersOutsideQuotes) {
         {"a\"b,c\"d,\"e\"", ",", {"a\"b", "c\"d", "e"}},
         {"  \"x,y\"  ,z\"", ",", {"x,y", "z\""}},
         {"\ta\"\t \"b\"", "\t", {"", "a\"", "b"}},
+        // Blanks inside quotes stay; unquoted values are trimmed.
+        {" \" a \" , b ,\"\t\"", ",", {" a ", "b", "\t"}},
+        {"\"a|\"||b", "||", {"a|", "b"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SplitCsvLine(QString::fromUtf8(c.line), QString::fromUtf8(c.delimiter)), c.pieces)
             << c.line;
     }
     EXPECT_EQ(QuoteCsv("a\"b"), "\"a\"\"b\"");
-    EXPECT_TRUE(CsvNeedsQuotes("a||b", "||"));
-    EXPECT_FALSE(CsvNeedsQuotes("a|b", "||"));
-    EXPECT_TRUE(CsvNeedsQuotes("a\nb", ","));
+}
+
+TEST(CsvText, QuotesWhatTheImportWouldNotReadBackWhole) {
+    struct Case {
+        const char* value;
+        const char* delimiter;
+        bool quoted;
+    };
+    const Case cases[] = {
+        {"a||b", "||", true}, {"a|b", "||", true}, {"a|", "||", true},  {"a,b", "||", false},
+        {"a\nb", ",", true},  {"a\rb", ",", true}, {"a\"b", ",", true}, {" a", ",", true},
+        {"a ", ",", true},    {"a\t", ",", true},  {"a b", ",", false}, {"", ",", false},
+        {"bar", "ab", true},  {"cd", "ab", false}, {"x;y", ";", true},  {"x y", " ", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CsvNeedsQuotes(QString::fromUtf8(c.value), QString::fromUtf8(c.delimiter)),
+                  c.quoted)
+            << c.value << " with " << c.delimiter;
+    }
 }
 
 TEST(CsvText, ReadsLogicalLinesAcrossBlocks) {
