@@ -26,6 +26,47 @@ QString TrimBlanks(const QString& s) {
     return s.mid(b, e - b);
 }
 
+QString UnknownEncoding(const QString& name) {
+    return QStringLiteral("Unknown encoding \"%1\".").arg(name);
+}
+
+// What a file without a byte-order mark is most likely in: UTF-8 when every
+// byte sequence is valid UTF-8, else the Windows code page most of those
+// files come from. Reads a seekable device through and returns to its start.
+QStringDecoder GuessDecoder(QIODevice& device) {
+    const QByteArray head = device.peek(3);
+    if (head.startsWith("\xEF\xBB\xBF")) {
+        return QStringDecoder(QStringDecoder::Utf8);
+    }
+    if (head.startsWith("\xFF\xFE")) {
+        return QStringDecoder(QStringDecoder::Utf16LE);
+    }
+    if (head.startsWith("\xFE\xFF")) {
+        return QStringDecoder(QStringDecoder::Utf16BE);
+    }
+    bool utf8 = true;
+    if (!device.isSequential()) {
+        const qint64 start = device.pos();
+        QStringDecoder probe(QStringDecoder::Utf8);
+        for (QByteArray block; utf8 && !(block = device.read(kBlockSize)).isEmpty();) {
+            // The decoder decodes only when its result is taken.
+            const QString decoded = probe.decode(block);
+            utf8 = !probe.hasError();
+        }
+        device.seek(start);
+    }
+    if (utf8) {
+        return QStringDecoder(QStringDecoder::Utf8);
+    }
+    QStringDecoder cp1252("windows-1252");
+    if (!cp1252.isValid()) {
+        throw kx::data::DataError(
+            QStringLiteral("The import file is not UTF-8 and this system cannot decode "
+                           "windows-1252; name its encoding with the Encoding option."));
+    }
+    return cp1252;
+}
+
 QString Unquote(const QString& piece) {
     if (!piece.startsWith(QLatin1Char('"'))) {
         return piece;
@@ -132,6 +173,30 @@ QStringList SplitCsvLine(const QString& line, const QString& delimiter) {
     return pieces;
 }
 
+QStringEncoder CsvEncoder(const QString& encoding, bool bom) {
+    const QStringEncoder::Flags flags =
+        bom ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default;
+    QStringEncoder encoder = encoding.isEmpty()
+                                 ? QStringEncoder(QStringEncoder::Utf8, flags)
+                                 : QStringEncoder(encoding.toUtf8().constData(), flags);
+    if (!encoder.isValid()) {
+        throw kx::data::DataError(UnknownEncoding(encoding));
+    }
+    return encoder;
+}
+
+CsvLineReader::CsvLineReader(QIODevice& device, const QString& delimiter, const QString& encoding)
+    : device_(device), delimiter_(delimiter), encoding_(encoding) {
+    if (encoding.isEmpty()) {
+        decoder_ = GuessDecoder(device);
+    } else {
+        decoder_ = QStringDecoder(encoding.toUtf8().constData());
+        if (!decoder_.isValid()) {
+            throw kx::data::DataError(UnknownEncoding(encoding));
+        }
+    }
+}
+
 bool CsvLineReader::Fill() {
     if (atEnd_) {
         return false;
@@ -146,6 +211,11 @@ bool CsvLineReader::Fill() {
         return false;
     }
     pending_ += decoder_.decode(block);
+    // A named encoding that does not fit would turn letters into U+FFFD.
+    if (!encoding_.isEmpty() && decoder_.hasError()) {
+        throw kx::data::DataError(
+            QStringLiteral("The import file is not valid %1 text.").arg(encoding_));
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
 
 namespace kx::plugin {
@@ -28,16 +29,23 @@ bool CsvLineIsBlank(const QString& line);
 // double quote is a plain character. An empty delimiter counts as ",".
 QStringList SplitCsvLine(const QString& line, const QString& delimiter);
 
+// An encoder for an export file: the named encoding (UTF-8 when empty), with
+// a byte-order mark first when bom is set. Throws DataError for a name Qt
+// does not know.
+QStringEncoder CsvEncoder(const QString& encoding, bool bom);
+
 // Reads logical lines from a device in 16 KB blocks. Outside quotes CR LF, LF
 // and CR alone each end a physical line; inside quotes (as SplitCsvLine
 // opens them) a line break stays in the line as the file has it.
 class CsvLineReader {
 public:
-    CsvLineReader(QIODevice& device, const QString& delimiter)
-        : device_(device), delimiter_(delimiter) {}
-    // The next logical line (decoded as UTF-8) and the 1-based number of the
-    // physical line it starts on; false at the end. Throws DataError when
-    // the device cannot be read.
+    // Decodes the named encoding; with none, the one a byte-order mark
+    // (UTF-8, UTF-16 LE or BE) names, else UTF-8 when all the bytes are valid
+    // UTF-8, else Windows-1252. Throws DataError for a name Qt does not know.
+    CsvLineReader(QIODevice& device, const QString& delimiter, const QString& encoding = {});
+    // The next logical line and the 1-based number of the physical line it
+    // starts on; false at the end. Throws DataError when the device cannot be
+    // read or does not hold text in the named encoding.
     bool Next(QString& line, int& lineNumber);
 
 private:
@@ -45,7 +53,8 @@ private:
 
     QIODevice& device_;
     QString delimiter_;
-    QStringDecoder decoder_{QStringDecoder::Utf8};
+    QString encoding_;
+    QStringDecoder decoder_;
     QString pending_;
     bool atEnd_ = false;
     int physical_ = 0;

@@ -3,6 +3,7 @@
 #include "tests/plugin/output/OutputHostFixture.h"
 
 #include <QDir>
+#include <QStringEncoder>
 
 // Values in failure messages as text, not as arrays of QChar.
 void PrintTo(const QString& s, std::ostream* os) {
@@ -339,6 +340,102 @@ TEST_F(CsvActionsTest, RowsOfEmptyValuesSurviveARoundTrip) {
             EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*), MAX(A) FROM %1").arg(table)), "3|x");
         }
     }
+}
+
+QByteArray Encoded(QStringConverter::Encoding encoding, const QString& text, bool bom = false) {
+    QStringEncoder encoder(encoding,
+                           bom ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    return encoder.encode(text);
+}
+
+// Files from other programs: a byte-order mark names the encoding, valid UTF-8
+// is UTF-8, anything else the Windows code page, unless Encoding says.
+TEST_F(CsvActionsTest, ImportDecodesTheFilesEncoding) {
+    const QString text = QStringLiteral("Name,Notes\r\nRené,Ωslo €\r\n");
+    const Values values{{"René", "Ωslo €"}};
+    struct Case {
+        QByteArray file;
+        const char* options; // for the import and the round trip
+        Values expected;
+    };
+    const Case cases[] = {
+        {text.toUtf8(), "", values},
+        {"\xEF\xBB\xBF" + text.toUtf8(), "", values},
+        {Encoded(QStringConverter::Utf16LE, text, true), "", values},
+        {Encoded(QStringConverter::Utf16BE, text, true), "", values},
+        {"Name,Notes\r\nRen\xE9,\x80 \x93x\x94\x96\r\n", "", {{"René", "€ “x”–"}}},
+        {"Name,Notes\r\nRen\xE9,\x80 \x93x\x94\x96\r\n",
+         "Encoding=windows-1252",
+         {{"René", "€ “x”–"}}},
+        {"Name,Notes\r\nRen\xE9,\x80\r\n", "Encoding= ISO-8859-1 ", {{"René", "\u0080"}}},
+        {Encoded(QStringConverter::Utf16LE, text), "Encoding=UTF-16LE", values},
+        {Encoded(QStringConverter::Utf16BE, text, true), "Encoding=utf-16be", values},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toHex().toStdString() + " " + c.options);
+        const std::string file = Path("encoded.csv");
+        Write(file, c.file);
+        ImportIntoCopy(file, std::string(c.options) + ";ContainsFieldNames=1;MatchFieldNames=1");
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(CopiedValues(), c.expected);
+        EXPECT_EQ(RoundTrip(c.expected, c.options), c.expected);
+    }
+}
+
+TEST_F(CsvActionsTest, ExportWritesTheNamedEncoding) {
+    SetClients({{"René", "€"}});
+    struct Case {
+        const char* options;
+        QStringConverter::Encoding encoding;
+        bool bom;
+    };
+    const Case cases[] = {
+        {"", QStringConverter::Utf8, false},
+        {"BOM=Yes", QStringConverter::Utf8, true},
+        {"Encoding=UTF-16LE;BOM=Yes", QStringConverter::Utf16LE, true},
+        {"Encoding=UTF-16BE", QStringConverter::Utf16BE, false},
+    };
+    const std::string file = Path("encoded.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_TRUE(Table("Clients", "vrnExportToCSV",
+                          {file, std::string(c.options) + ";IncludeFieldNames=1"}));
+        EXPECT_EQ(Error(), "");
+        const QByteArray bytes = Read(file);
+        EXPECT_TRUE(bytes.startsWith(Encoded(c.encoding, "ID,Name,", c.bom)))
+            << bytes.toHex().toStdString();
+        EXPECT_TRUE(bytes.contains(Encoded(c.encoding, ",René,"))) << bytes.toHex().toStdString();
+        EXPECT_TRUE(bytes.contains(Encoded(c.encoding, ",€,"))) << bytes.toHex().toStdString();
+        EXPECT_TRUE(bytes.endsWith(Encoded(c.encoding, "\r\n"))) << bytes.toHex().toStdString();
+    }
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {file, "Encoding=windows-1252"}));
+    EXPECT_EQ(Error(), "");
+    EXPECT_TRUE(Read(file).contains(",Ren\xE9,")) << Read(file).toHex().toStdString();
+    EXPECT_TRUE(Read(file).contains(",\x80,")) << Read(file).toHex().toStdString();
+    // The mark only at the start of a file, not before appended rows.
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {file, "BOM=Yes"}));
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {file, "BOM=Yes;Append=Yes"}));
+    EXPECT_EQ(Read(file).count("\xEF\xBB\xBF"), 1);
+    EXPECT_TRUE(Read(file).startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(CsvActionsTest, EncodingsThatCannotWorkAreReported) {
+    const std::string file = Path("encoded.csv");
+    Write(file, "Name\r\nRen\xE9\r\n");
+    ImportIntoCopy(file, "Encoding=Klingon;ContainsFieldNames=1;MatchFieldNames=1");
+    EXPECT_EQ(Error(), "Unknown encoding \"Klingon\".");
+    // A named encoding the bytes do not fit: no silent U+FFFD.
+    ImportIntoCopy(file, "Encoding=UTF-8;ContainsFieldNames=1;MatchFieldNames=1");
+    EXPECT_NE(Error().find("UTF-8"), std::string::npos) << Error();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Copy"), "0");
+
+    // Neither an unknown name nor a value the encoding lacks leaves a file.
+    const std::string out = Path("out.csv");
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {out, "Encoding=Klingon"}));
+    EXPECT_EQ(Error(), "Unknown encoding \"Klingon\".");
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {out, "Encoding=ISO-8859-1"}));
+    EXPECT_NE(Error().find("Ωslo"), std::string::npos) << Error();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
 }
 
 TEST_F(CsvActionsTest, UnknownTableIsReported) {

@@ -160,6 +160,31 @@ TEST(CsvText, JoinsLinesOnlyWhileAQuotedValueIsOpen) {
     }
 }
 
+// Files without a byte-order mark that are not UTF-8 are read as Windows-1252,
+// which Qt decodes only through ICU: this checks that it is there and exact.
+TEST(CsvText, ReadsWindows1252WhenNotUtf8) {
+    QByteArray data;
+    QString expected;
+    const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                               0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char16_t c = b < 0xA0 ? high[b - 0x80] : char16_t(b);
+        if (c) { // the five bytes the code page leaves undefined are left out
+            data += char(b);
+            expected += QChar(c);
+        }
+    }
+    QBuffer buffer(&data);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    CsvLineReader reader(buffer, ",");
+    QString line;
+    int number = 0;
+    ASSERT_TRUE(reader.Next(line, number));
+    EXPECT_EQ(line, expected);
+}
+
 // Fails the chosen step of putting a file in place.
 class FailingSeam : public kx::data::FileSeam {
 public:
