@@ -100,8 +100,8 @@ QString RowLine(const std::vector<CsvColumn>& columns, const ExportOptions& o) {
         const QString value = c.field->AsString();
         line += o.forceQuotes || CsvNeedsQuotes(value, o.delimiter) ? QuoteCsv(value) : value;
     }
-    // A row of empty values with a blank delimiter would read as a blank
-    // line, which the import skips.
+    // A row of empty values (one column, or a blank delimiter) would read
+    // as a blank line, which the import skips.
     if (CsvLineIsBlank(line)) {
         line.prepend(QStringLiteral("\"\""));
     }
