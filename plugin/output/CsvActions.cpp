@@ -33,13 +33,22 @@ struct ExportOptions {
     bool columnTitles = false;
     bool append = false;
     bool forceQuotes = false;
+    QString encoding;
+    bool bom = false;
 };
 
 struct ImportOptions {
     QString delimiter = QStringLiteral(",");
     bool containsFieldNames = false;
     bool matchFieldNames = false;
+    QString encoding;
 };
+
+QString EncodingOption() {
+    std::string v;
+    GetOptionTrimmed("Encoding", v);
+    return QString::fromStdString(v);
+}
 
 // An empty delimiter would run the values together; it counts as the default.
 QString DelimiterOption() {
@@ -60,6 +69,8 @@ ExportOptions ReadExportOptions(std::string_view text) {
     o.columnTitles = OptionIsTrue("UseColumnTitles");
     o.append = OptionIsTrue("Append");
     o.forceQuotes = OptionIsTrue("ForceQuotes");
+    o.encoding = EncodingOption();
+    o.bom = OptionIsTrue("BOM");
     return o;
 }
 
@@ -69,6 +80,7 @@ ImportOptions ReadImportOptions(std::string_view text) {
     o.delimiter = DelimiterOption();
     o.containsFieldNames = OptionIsTrue("ContainsFieldNames");
     o.matchFieldNames = OptionIsTrue("MatchFieldNames");
+    o.encoding = EncodingOption();
     return o;
 }
 
@@ -88,6 +100,11 @@ QString RowLine(const std::vector<CsvColumn>& columns, const ExportOptions& o) {
         const QString value = c.field->AsString();
         line += o.forceQuotes || CsvNeedsQuotes(value, o.delimiter) ? QuoteCsv(value) : value;
     }
+    // A row of empty values (one column, or a blank delimiter) would read
+    // as a blank line, which the import skips.
+    if (CsvLineIsBlank(line)) {
+        line.prepend(QStringLiteral("\"\""));
+    }
     return line + QStringLiteral("\r\n");
 }
 
@@ -102,10 +119,24 @@ void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
             columns.push_back({o.columnTitles ? gc.title : f->FieldName(), f});
         }
     }
+    // An unknown encoding fails before the file is touched.
+    CsvEncoder(o.encoding, false);
     StagedFile out(file, o.append);
     const QByteArray tail = out.Tail();
-    if (o.append && !tail.isEmpty() && !tail.endsWith("\r\n")) {
-        out.Write("\r\n");
+    // The mark belongs at the start of the file only.
+    QStringEncoder encoder = CsvEncoder(o.encoding, o.bom && tail.isEmpty());
+    const auto write = [&](const QString& text) {
+        QByteArray bytes = encoder.encode(text);
+        if (encoder.hasError()) {
+            throw kx::data::DataError(
+                QStringLiteral("\"%1\" cannot be written in the encoding %2.")
+                    .arg(text.trimmed(), QString::fromLatin1(encoder.name())));
+        }
+        out.Write(bytes);
+    };
+    const QByteArray lineEnd = CsvEncoder(o.encoding, false).encode(u"\r\n");
+    if (o.append && !tail.isEmpty() && !tail.endsWith(lineEnd.right(2))) {
+        write(QStringLiteral("\r\n"));
     }
     if (o.fieldNames) {
         QString line;
@@ -116,17 +147,17 @@ void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
                                CsvNeedsQuotes(name, o.delimiter);
             line += (i ? o.delimiter : QString()) + (quote ? QuoteCsv(name) : name);
         }
-        out.Write((line + QStringLiteral("\r\n")).toUtf8());
+        write(line + QStringLiteral("\r\n"));
     }
     if (o.currentOnly) {
         if (!ds.IsEmpty() || ds.State() == dsInsert) {
-            out.Write(RowLine(columns, o).toUtf8());
+            write(RowLine(columns, o));
         }
     } else {
         t.CommitEdits(false);
         ScanGuard scan(ds);
         for (ds.First(); !ds.Eof(); ds.Next()) {
-            out.Write(RowLine(columns, o).toUtf8());
+            write(RowLine(columns, o));
         }
     }
     out.Commit();
@@ -230,9 +261,10 @@ void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
         throw kx::data::DataError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(file, in.errorString()));
     }
+    // An unknown encoding fails before the table is touched.
+    CsvLineReader reader(in, o.delimiter, o.encoding);
     ImportScope scope(t);
     DataSet& ds = t.ADODataSet();
-    CsvLineReader reader(in);
     QString line;
     int lineNumber = 0;
     bool headerDone = !o.containsFieldNames;
@@ -243,7 +275,7 @@ void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
     int imported = 0;
     const std::string countVariable = t.VariableName(QStringLiteral("$RecCount"));
     while (reader.Next(line, lineNumber)) {
-        if (line.trimmed().isEmpty()) {
+        if (CsvLineIsBlank(line)) {
             continue;
         }
         if (!headerDone) {

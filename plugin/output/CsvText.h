@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
 
 namespace kx::plugin {
@@ -12,33 +14,48 @@ namespace kx::plugin {
 // The value in double quotes, every double quote inside it doubled.
 QString QuoteCsv(const QString& value);
 
-// Whether a value must be quoted: it holds the delimiter, a double quote, a
-// carriage return or a line feed.
+// Whether a value must be quoted to be read back whole: it holds any
+// character of the delimiter, a double quote, a carriage return or a line
+// feed, or starts or ends with a blank.
 bool CsvNeedsQuotes(const QString& value, const QString& delimiter);
 
-// The pieces of a logical line cut at every delimiter outside quotes (a
-// double quote toggles inside and outside), each trimmed of blanks and
-// unquoted: a piece starting with a double quote loses its quotes and has
-// doubled quotes made single. An empty delimiter counts as ",".
+// Whether a line is blanks only, which the import skips.
+bool CsvLineIsBlank(const QString& line);
+
+// The pieces of a logical line cut at every delimiter outside quotes, each
+// trimmed of blanks and unquoted. Only a double quote at the start of a piece
+// (after blanks) opens quoting, up to the next single double quote; such a
+// piece loses its quotes and has doubled quotes made single. Elsewhere a
+// double quote is a plain character. An empty delimiter counts as ",".
 QStringList SplitCsvLine(const QString& line, const QString& delimiter);
 
-// Reads logical lines from a device in 16 KB blocks. Physical lines end at CR
-// LF only (a lone LF stays in the line); while a line holds an odd number of
-// double quotes the next physical line is joined to it with CR LF.
+// An encoder for an export file: the named encoding (UTF-8 when empty), with
+// a byte-order mark first when bom is set. Throws DataError for a name Qt
+// does not know.
+QStringEncoder CsvEncoder(const QString& encoding, bool bom);
+
+// Reads logical lines from a device in 16 KB blocks. Outside quotes CR LF, LF
+// and CR alone each end a physical line; inside quotes (as SplitCsvLine
+// opens them) a line break stays in the line as the file has it.
 class CsvLineReader {
 public:
-    explicit CsvLineReader(QIODevice& device) : device_(device) {}
-    // The next logical line (decoded as UTF-8) and the 1-based number of the
-    // physical line it starts on; false at the end. Throws DataError when
-    // the device cannot be read.
+    // Decodes the named encoding; with none, the one a byte-order mark
+    // (UTF-8, UTF-16 LE or BE) names, else UTF-8 when all the bytes are valid
+    // UTF-8, else Windows-1252. Throws DataError for a name Qt does not know.
+    CsvLineReader(QIODevice& device, const QString& delimiter, const QString& encoding = {});
+    // The next logical line and the 1-based number of the physical line it
+    // starts on; false at the end. Throws DataError when the device cannot be
+    // read or does not hold text in the named encoding.
     bool Next(QString& line, int& lineNumber);
 
 private:
-    bool NextPhysical(QByteArray& line);
+    bool Fill();
 
     QIODevice& device_;
-    QByteArray pending_;
-    qsizetype scanFrom_ = 0;
+    QString delimiter_;
+    QString encoding_;
+    QStringDecoder decoder_;
+    QString pending_;
     bool atEnd_ = false;
     int physical_ = 0;
 };

@@ -3,12 +3,71 @@
 #include "tests/plugin/output/OutputHostFixture.h"
 
 #include <QDir>
+#include <QStringEncoder>
+
+// Values in failure messages as text, not as arrays of QChar.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
 using kx::test::OutputHostTest;
 
-class CsvActionsTest : public OutputHostTest {};
+using Values = std::vector<std::pair<QString, QString>>;
+
+class CsvActionsTest : public OutputHostTest {
+protected:
+    // Clients holds just these Name and Notes values (NULL for a null
+    // string), re-read by its table window.
+    void SetClients(const Values& rows) {
+        kx::data::Connection c;
+        c.open(Jet());
+        c.execute(QStringLiteral("DELETE FROM Clients"));
+        const auto literal = [](const QString& v) {
+            if (v.isNull()) {
+                return QStringLiteral("NULL");
+            }
+            QString quoted = v;
+            return "'" + quoted.replace("'", "''") + "'";
+        };
+        for (const auto& [name, notes] : rows) {
+            c.execute(QStringLiteral("INSERT INTO Clients (Name, Notes) VALUES (%1, %2)")
+                          .arg(literal(name), literal(notes)));
+        }
+        c.close();
+        ASSERT_TRUE(Table("Clients", "vrnRefresh"));
+        ASSERT_EQ(Error(), "");
+    }
+    // Copy emptied, then the file imported into it with the options.
+    void ImportIntoCopy(const std::string& file, const std::string& options) {
+        Table("Copy", "vrnOpenTable", {""});
+        Table("Copy", "vrnEmptyTable");
+        ASSERT_TRUE(Table("Copy", "vrnImportFromCSV", {file, options}));
+    }
+    // The values through Clients, an export with the options and an import
+    // into Copy.
+    Values RoundTrip(const Values& values, const std::string& options) {
+        SetClients(values);
+        const std::string file = Path("trip.csv");
+        EXPECT_TRUE(Table("Clients", "vrnExportToCSV", {file, options + ";IncludeFieldNames=1"}));
+        EXPECT_EQ(Error(), "");
+        ImportIntoCopy(file, options + ";ContainsFieldNames=1;MatchFieldNames=1");
+        EXPECT_EQ(Error(), "");
+        return CopiedValues();
+    }
+    // Name and Notes of every Copy row in order, exactly as stored.
+    Values CopiedValues() {
+        kx::data::Connection c;
+        c.open(Jet());
+        auto rs = c.openRecordSet(QStringLiteral("SELECT Name, Notes FROM Copy ORDER BY ID"));
+        Values rows;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            rows.emplace_back(rs->value(0).toString(), rs->value(1).toString());
+        }
+        return rows;
+    }
+};
 
 const QByteArray kAnn = "1,Ann,10.5,1,True,\"line1\r\nline2\",Oslo\r\n";
 const QByteArray kBob = "2,\"Bob, Jr.\",20,2,False,\"say \"\"hi\"\"\",Bergen\r\n";
@@ -95,8 +154,8 @@ TEST_F(CsvActionsTest, ImportCleansNumbersAndMapsColumns) {
     const std::string file = Path("in.csv");
     // Without a header the pieces follow the data set's fields; the ID piece
     // is skipped (auto-increment), extra pieces are ignored, missing ones
-    // leave the defaults. A lone LF stays inside a value; blank lines are skipped.
-    Write(file, "99,Dan,\"(1,234.50)\",\"$2,000\",True,a\nb,,Rome,extra\r\n"
+    // leave the defaults. Blank lines are skipped.
+    Write(file, "99,Dan,\"(1,234.50)\",\"$2,000\",True,\"a\nb\",,Rome,extra\r\n"
                 "\r\n   \r\n"
                 "7,Eve\r\n"
                 "8,\"Fay \"\"F\"\"\",$3.25,\"(4)\"");
@@ -130,21 +189,253 @@ TEST_F(CsvActionsTest, ImportWithHeaderMatchesNamesOrReportsNoMatch) {
 }
 
 TEST_F(CsvActionsTest, BadLineStopsTheImportAndNamesTheLine) {
-    Table("Copy", "vrnOpenTable", {""});
     const std::string file = Path("bad.csv");
-    Write(file, "1,Ann,1\r\n2,\"Bob\r\nthe second\",2\r\n3,Cid,lots\r\n4,Dan,4\r\n");
-    ASSERT_TRUE(Table("Copy", "vrnImportFromCSV", {file, ""}));
-    const std::string error = Error();
-    EXPECT_EQ(error.rfind("Line 4 of the import file: ", 0), 0u) << error;
-    EXPECT_NE(error.find("lots"), std::string::npos) << error;
-    // The rows before stay, the bad one and those after are not added.
-    EXPECT_EQ(Rows("SELECT Name FROM Copy ORDER BY ID"), "Ann\nBob\r\nthe second");
-    EXPECT_EQ(host_->variable("DB.Copy.$RecCount"), "2");
-    EXPECT_EQ(host_->variable("DB.Copy.$State"), "Browse");
+    for (const QByteArray eol : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(eol.toStdString());
+        QByteArray text = "1,Ann,1\r\n2,\"Bob\r\nthe second\",2\r\n3,Cid,lots\r\n4,Dan,4\r\n";
+        Write(file, text.replace("\r\n", eol));
+        ImportIntoCopy(file, "");
+        const std::string error = Error();
+        EXPECT_EQ(error.rfind("Line 4 of the import file: ", 0), 0u) << error;
+        EXPECT_NE(error.find("lots"), std::string::npos) << error;
+        // The rows before stay, the bad one and those after are not added.
+        EXPECT_EQ(Rows("SELECT Name FROM Copy ORDER BY ID"),
+                  ("Ann\nBob" + eol + "the second").toStdString());
+        EXPECT_EQ(host_->variable("DB.Copy.$RecCount"), "2");
+        EXPECT_EQ(host_->variable("DB.Copy.$State"), "Browse");
+    }
 
     ASSERT_TRUE(Table("Copy", "vrnImportFromCSV", {Path("missing.csv"), ""}));
     EXPECT_NE(Error().find("missing.csv"), std::string::npos) << Error();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM Copy"), "2");
+}
+
+// Files from other programs: LF or CR alone end lines too; a line break inside
+// quotes is kept as the file has it.
+TEST_F(CsvActionsTest, ImportAcceptsEveryLineEnd) {
+    struct Case {
+        QByteArray file;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"Name,Notes\nAnn,x\nBob,y\n", {{"Ann", "x"}, {"Bob", "y"}}},
+        {"Name,Notes\rAnn,x\rBob,y", {{"Ann", "x"}, {"Bob", "y"}}},
+        {"Name,Notes\r\nAnn,\"a\nb\"\rBob,\"c\r\nd\"\nCid,\"e\rf\"\r\n",
+         {{"Ann", "a\nb"}, {"Bob", "c\r\nd"}, {"Cid", "e\rf"}}},
+        {"\n\nName,Notes\n\r\nAnn,\"\n\"\n\n", {{"Ann", "\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const std::string file = Path("ends.csv");
+        Write(file, c.file);
+        ImportIntoCopy(file, "ContainsFieldNames=True;MatchFieldNames=True");
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(CopiedValues(), c.expected);
+        EXPECT_EQ(RoundTrip(c.expected, ""), c.expected);
+    }
+}
+
+TEST_F(CsvActionsTest, LineBreaksInValuesSurviveARoundTrip) {
+    const Values values{{"a\nb", "c\rd"}, {"e\r\nf", "\n"}, {"\r", "g\n\nh"}};
+    SetClients(values);
+    const std::string file = Path("breaks.csv");
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {file, "IncludeFieldNames=True"}));
+    ASSERT_EQ(Error(), "");
+    // Exported lines still end with CR LF.
+    EXPECT_TRUE(Read(file).startsWith("ID,Name,Amount,Qty,Active,Notes,\"Home Town\"\r\n"));
+    ImportIntoCopy(file, "ContainsFieldNames=True;MatchFieldNames=True");
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(CopiedValues(), values);
+}
+
+// Inches and feet in a product list: a quote inside an unquoted value is
+// text and must not swallow the lines after it.
+TEST_F(CsvActionsTest, QuotesInsideUnquotedValuesAreText) {
+    struct Case {
+        QByteArray file;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"Name,Notes\r\n12\" pipe,x\r\n3' 4\" bar,y\r\nAnn,z\r\n",
+         {{"12\" pipe", "x"}, {"3' 4\" bar", "y"}, {"Ann", "z"}}},
+        {"Name,Notes\na\"b,\"c\nd\"\n \"e\"\"\",f\"\n", {{"a\"b", "c\nd"}, {"e\"", "f\""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const std::string file = Path("quotes.csv");
+        Write(file, c.file);
+        ImportIntoCopy(file, "ContainsFieldNames=True;MatchFieldNames=True");
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(CopiedValues(), c.expected);
+        EXPECT_EQ(RoundTrip(c.expected, ""), c.expected);
+    }
+}
+
+// Values that a delimiter's characters or blanks at their ends used to cut
+// or trim on the way back.
+TEST_F(CsvActionsTest, DelimiterCharactersAndBlanksSurviveARoundTrip) {
+    struct Case {
+        const char* delimiter;
+        Values values;
+    };
+    const Case cases[] = {
+        {"||", {{"a|", "b"}, {"|", "|"}, {"x||y", "|z|"}}},
+        {",", {{" lead", "trail "}, {"  ", " both "}, {"\tx", "y\t"}}},
+        {"\t", {{"a\tb", " "}, {"\t", ""}}},
+        {" ", {{"a b", "c"}, {" ", "d "}}},
+        {"ab", {{"ba", "b"}, {"cab", "a"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delimiter);
+        EXPECT_EQ(RoundTrip(c.values, std::string("Delimiter=") + c.delimiter), c.values);
+    }
+}
+
+TEST_F(CsvActionsTest, ImportKeepsBlanksOnlyInsideQuotes) {
+    struct Case {
+        QByteArray file;
+        const char* delimiter;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"Name,Notes\r\n  \" x \" ,\"y\t\"\r\n x , y \r\n", ",", {{" x ", "y\t"}, {"x", "y"}}},
+        {"Name||Notes\r\n\"a|\"||b\r\n\"|\"||\"|\"\r\n", "||", {{"a|", "b"}, {"|", "|"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const std::string file = Path("blanks.csv");
+        Write(file, c.file);
+        const std::string d = std::string("Delimiter=") + c.delimiter;
+        ImportIntoCopy(file, d + ";ContainsFieldNames=True;MatchFieldNames=True");
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(CopiedValues(), c.expected);
+        EXPECT_EQ(RoundTrip(c.expected, d), c.expected);
+    }
+}
+
+TEST_F(CsvActionsTest, RowsOfEmptyValuesSurviveARoundTrip) {
+    {
+        kx::data::Connection c;
+        c.open(Jet());
+        c.execute(QStringLiteral("CREATE TABLE One (A TEXT(20))"));
+        c.execute(QStringLiteral("CREATE TABLE Two (A TEXT(20), B TEXT(20))"));
+        for (const char* table : {"One", "Two"}) {
+            c.execute(QStringLiteral("INSERT INTO %1 (A) VALUES ('')").arg(table));
+            c.execute(QStringLiteral("INSERT INTO %1 (A) VALUES (NULL)").arg(table));
+            c.execute(QStringLiteral("INSERT INTO %1 (A) VALUES ('x')").arg(table));
+        }
+        c.close();
+    }
+    for (const char* table : {"One", "Two"}) {
+        for (const char* delimiter : {",", "\t", " ", "||"}) {
+            SCOPED_TRACE(std::string(table) + " with [" + delimiter + "]");
+            const std::string file = Path("empty.csv");
+            const std::string d = std::string("Delimiter=") + delimiter;
+            ASSERT_TRUE(Table(table, "vrnOpenTable", {""}));
+            ASSERT_TRUE(Table(table, "vrnExportToCSV", {file, d}));
+            ASSERT_EQ(Error(), "");
+            Table(table, "vrnEmptyTable");
+            ASSERT_TRUE(Table(table, "vrnImportFromCSV", {file, d}));
+            EXPECT_EQ(Error(), "");
+            EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*), MAX(A) FROM %1").arg(table)), "3|x");
+        }
+    }
+}
+
+QByteArray Encoded(QStringConverter::Encoding encoding, const QString& text, bool bom = false) {
+    QStringEncoder encoder(encoding,
+                           bom ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    return encoder.encode(text);
+}
+
+// Files from other programs: a byte-order mark names the encoding, valid UTF-8
+// is UTF-8, anything else the Windows code page, unless Encoding says.
+TEST_F(CsvActionsTest, ImportDecodesTheFilesEncoding) {
+    const QString text = QStringLiteral("Name,Notes\r\nRené,Ωslo €\r\n");
+    const Values values{{"René", "Ωslo €"}};
+    struct Case {
+        QByteArray file;
+        const char* options; // for the import and the round trip
+        Values expected;
+    };
+    const Case cases[] = {
+        {text.toUtf8(), "", values},
+        {"\xEF\xBB\xBF" + text.toUtf8(), "", values},
+        {Encoded(QStringConverter::Utf16LE, text, true), "", values},
+        {Encoded(QStringConverter::Utf16BE, text, true), "", values},
+        {"Name,Notes\r\nRen\xE9,\x80 \x93x\x94\x96\r\n", "", {{"René", "€ “x”–"}}},
+        {"Name,Notes\r\nRen\xE9,\x80 \x93x\x94\x96\r\n",
+         "Encoding=windows-1252",
+         {{"René", "€ “x”–"}}},
+        {"Name,Notes\r\nRen\xE9,\x80\r\n", "Encoding= ISO-8859-1 ", {{"René", "\u0080"}}},
+        {Encoded(QStringConverter::Utf16LE, text), "Encoding=UTF-16LE", values},
+        {Encoded(QStringConverter::Utf16BE, text, true), "Encoding=utf-16be", values},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toHex().toStdString() + " " + c.options);
+        const std::string file = Path("encoded.csv");
+        Write(file, c.file);
+        ImportIntoCopy(file, std::string(c.options) + ";ContainsFieldNames=1;MatchFieldNames=1");
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(CopiedValues(), c.expected);
+        EXPECT_EQ(RoundTrip(c.expected, c.options), c.expected);
+    }
+}
+
+TEST_F(CsvActionsTest, ExportWritesTheNamedEncoding) {
+    SetClients({{"René", "€"}});
+    struct Case {
+        const char* options;
+        QStringConverter::Encoding encoding;
+        bool bom;
+    };
+    const Case cases[] = {
+        {"", QStringConverter::Utf8, false},
+        {"BOM=Yes", QStringConverter::Utf8, true},
+        {"Encoding=UTF-16LE;BOM=Yes", QStringConverter::Utf16LE, true},
+        {"Encoding=UTF-16BE", QStringConverter::Utf16BE, false},
+    };
+    const std::string file = Path("encoded.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_TRUE(Table("Clients", "vrnExportToCSV",
+                          {file, std::string(c.options) + ";IncludeFieldNames=1"}));
+        EXPECT_EQ(Error(), "");
+        const QByteArray bytes = Read(file);
+        EXPECT_TRUE(bytes.startsWith(Encoded(c.encoding, "ID,Name,", c.bom)))
+            << bytes.toHex().toStdString();
+        EXPECT_TRUE(bytes.contains(Encoded(c.encoding, ",René,"))) << bytes.toHex().toStdString();
+        EXPECT_TRUE(bytes.contains(Encoded(c.encoding, ",€,"))) << bytes.toHex().toStdString();
+        EXPECT_TRUE(bytes.endsWith(Encoded(c.encoding, "\r\n"))) << bytes.toHex().toStdString();
+    }
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {file, "Encoding=windows-1252"}));
+    EXPECT_EQ(Error(), "");
+    EXPECT_TRUE(Read(file).contains(",Ren\xE9,")) << Read(file).toHex().toStdString();
+    EXPECT_TRUE(Read(file).contains(",\x80,")) << Read(file).toHex().toStdString();
+    // The mark only at the start of a file, not before appended rows.
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {file, "BOM=Yes"}));
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {file, "BOM=Yes;Append=Yes"}));
+    EXPECT_EQ(Read(file).count("\xEF\xBB\xBF"), 1);
+    EXPECT_TRUE(Read(file).startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(CsvActionsTest, EncodingsThatCannotWorkAreReported) {
+    const std::string file = Path("encoded.csv");
+    Write(file, "Name\r\nRen\xE9\r\n");
+    ImportIntoCopy(file, "Encoding=Klingon;ContainsFieldNames=1;MatchFieldNames=1");
+    EXPECT_EQ(Error(), "Unknown encoding \"Klingon\".");
+    // A named encoding the bytes do not fit: no silent U+FFFD.
+    ImportIntoCopy(file, "Encoding=UTF-8;ContainsFieldNames=1;MatchFieldNames=1");
+    EXPECT_NE(Error().find("UTF-8"), std::string::npos) << Error();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Copy"), "0");
+
+    // Neither an unknown name nor a value the encoding lacks leaves a file.
+    const std::string out = Path("out.csv");
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {out, "Encoding=Klingon"}));
+    EXPECT_EQ(Error(), "Unknown encoding \"Klingon\".");
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {out, "Encoding=ISO-8859-1"}));
+    EXPECT_NE(Error().find("Ωslo"), std::string::npos) << Error();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
 }
 
 TEST_F(CsvActionsTest, UnknownTableIsReported) {

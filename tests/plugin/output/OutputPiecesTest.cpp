@@ -44,37 +44,145 @@ TEST(CsvText, SplitsAtDelimitersOutsideQuotes) {
         {"\"multi\r\nline\"\tz", "\t", {"multi\r\nline", "z"}},
         {"", ",", {""}},
         {"a,b", "", {"a", "b"}}, // an empty delimiter counts as a comma
+        // A quote inside an unquoted piece is plain text.
+        {"12\" pipe,3", ",", {"12\" pipe", "3"}},
+        {"a\"b,c\"d,\"e\"", ",", {"a\"b", "c\"d", "e"}},
+        {"  \"x,y\"  ,z\"", ",", {"x,y", "z\""}},
+        {"\ta\"\t \"b\"", "\t", {"", "a\"", "b"}},
+        // Blanks inside quotes stay; unquoted values are trimmed.
+        {" \" a \" , b ,\"\t\"", ",", {" a ", "b", "\t"}},
+        {"\"a|\"||b", "||", {"a|", "b"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SplitCsvLine(QString::fromUtf8(c.line), QString::fromUtf8(c.delimiter)), c.pieces)
             << c.line;
     }
     EXPECT_EQ(QuoteCsv("a\"b"), "\"a\"\"b\"");
-    EXPECT_TRUE(CsvNeedsQuotes("a||b", "||"));
-    EXPECT_FALSE(CsvNeedsQuotes("a|b", "||"));
-    EXPECT_TRUE(CsvNeedsQuotes("a\nb", ","));
+}
+
+TEST(CsvText, QuotesWhatTheImportWouldNotReadBackWhole) {
+    struct Case {
+        const char* value;
+        const char* delimiter;
+        bool quoted;
+    };
+    const Case cases[] = {
+        {"a||b", "||", true}, {"a|b", "||", true}, {"a|", "||", true},  {"a,b", "||", false},
+        {"a\nb", ",", true},  {"a\rb", ",", true}, {"a\"b", ",", true}, {" a", ",", true},
+        {"a ", ",", true},    {"a\t", ",", true},  {"a b", ",", false}, {"", ",", false},
+        {"bar", "ab", true},  {"cd", "ab", false}, {"x;y", ";", true},  {"x y", " ", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CsvNeedsQuotes(QString::fromUtf8(c.value), QString::fromUtf8(c.delimiter)),
+                  c.quoted)
+            << c.value << " with " << c.delimiter;
+    }
 }
 
 TEST(CsvText, ReadsLogicalLinesAcrossBlocks) {
     // A CR LF split between two 16 KB blocks, a quoted value over two lines,
-    // a lone LF inside a line and a last line without CR LF.
+    // a lone LF ending a line and a last line without a line break.
     QByteArray data(16 * 1024 - 1, 'x');
     data += "\r\n\"two\r\nlines\",a\nb\r\nlast";
     QBuffer buffer(&data);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-    CsvLineReader reader(buffer);
+    CsvLineReader reader(buffer, ",");
     QString line;
     int number = 0;
     ASSERT_TRUE(reader.Next(line, number));
     EXPECT_EQ(line.size(), 16 * 1024 - 1);
     EXPECT_EQ(number, 1);
     ASSERT_TRUE(reader.Next(line, number));
-    EXPECT_EQ(line, "\"two\r\nlines\",a\nb");
+    EXPECT_EQ(line, "\"two\r\nlines\",a");
     EXPECT_EQ(number, 2);
     ASSERT_TRUE(reader.Next(line, number));
-    EXPECT_EQ(line, "last");
+    EXPECT_EQ(line, "b");
     EXPECT_EQ(number, 4);
+    ASSERT_TRUE(reader.Next(line, number));
+    EXPECT_EQ(line, "last");
+    EXPECT_EQ(number, 5);
     EXPECT_FALSE(reader.Next(line, number));
+}
+
+TEST(CsvText, EndsLinesAtCrLfLfOrCr) {
+    struct Case {
+        QByteArray data;
+        std::vector<std::pair<QString, int>> lines; // text, first physical line
+    };
+    const Case cases[] = {
+        {"a\nb\n", {{"a", 1}, {"b", 2}}},
+        {"a\rb\r\n\nc", {{"a", 1}, {"b", 2}, {"", 3}, {"c", 4}}},
+        {"\"1\n2\r3\r\n4\",x\ny", {{"\"1\n2\r3\r\n4\",x", 1}, {"y", 5}}},
+        {"\r\r", {{"", 1}, {"", 2}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        QByteArray data = c.data;
+        QBuffer buffer(&data);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        CsvLineReader reader(buffer, ",");
+        std::vector<std::pair<QString, int>> lines;
+        QString line;
+        int number = 0;
+        while (reader.Next(line, number)) {
+            lines.emplace_back(line, number);
+        }
+        EXPECT_EQ(lines, c.lines) << c.data.toStdString();
+    }
+}
+
+TEST(CsvText, JoinsLinesOnlyWhileAQuotedValueIsOpen) {
+    struct Case {
+        QByteArray data;
+        const char* delimiter;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"12\" pipe,1\nb,2\nc,3", ",", {"12\" pipe,1", "b,2", "c,3"}},
+        {"a,\"x\"\"\ny\",b\nc", ",", {"a,\"x\"\"\ny\",b", "c"}},
+        {"a, \"x\ny\"\nc", ",", {"a, \"x\ny\"", "c"}},
+        {"\"a\"b\"\nc", ",", {"\"a\"b\"", "c"}},
+        {"a;\"x;\ny\";\"\nz\"\nc", ";", {"a;\"x;\ny\";\"\nz\"", "c"}},
+        {"1||\"|\n|\"||2\n3", "||", {"1||\"|\n|\"||2", "3"}},
+    };
+    for (const Case& c : cases) {
+        QByteArray data = c.data;
+        QBuffer buffer(&data);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        CsvLineReader reader(buffer, c.delimiter);
+        QStringList lines;
+        QString line;
+        int number = 0;
+        while (reader.Next(line, number)) {
+            lines << line;
+        }
+        EXPECT_EQ(lines, c.lines) << c.data.toStdString();
+    }
+}
+
+// Files without a byte-order mark that are not UTF-8 are read as Windows-1252,
+// which Qt decodes only through ICU: this checks that it is there and exact.
+TEST(CsvText, ReadsWindows1252WhenNotUtf8) {
+    QByteArray data;
+    QString expected;
+    const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                               0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char16_t c = b < 0xA0 ? high[b - 0x80] : char16_t(b);
+        if (c) { // the five bytes the code page leaves undefined are left out
+            data += char(b);
+            expected += QChar(c);
+        }
+    }
+    QBuffer buffer(&data);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    CsvLineReader reader(buffer, ",");
+    QString line;
+    int number = 0;
+    ASSERT_TRUE(reader.Next(line, number));
+    EXPECT_EQ(line, expected);
 }
 
 // Fails the chosen step of putting a file in place.
