@@ -14,6 +14,12 @@ namespace kx::plugin {
 namespace {
 
 HostLink g_host;
+
+// Releases a host string block when it goes, also when the host throws.
+struct HostStringGuard {
+    char** v;
+    ~HostStringGuard() { host::FreeHostString(v); }
+};
 double g_hostVersion = 0; // 0: not asked yet
 
 constexpr double kRequiredVersion = 409;
@@ -70,10 +76,7 @@ bool ReadVariable(const std::string& name, std::string& out) {
         return false;
     }
     char* result = nullptr;
-    struct Release {
-        char** v;
-        ~Release() { host::FreeHostString(v); }
-    } release{&result};
+    HostStringGuard release{&result};
     g_host.getVariable(name.c_str(), &result);
     if (!result) {
         return false;
@@ -87,10 +90,7 @@ VariableMatch MatchVariable(const std::string& name, std::string_view text) {
         return VariableMatch::Unknown;
     }
     char* result = nullptr;
-    struct Release {
-        char** v;
-        ~Release() { host::FreeHostString(v); }
-    } release{&result};
+    HostStringGuard release{&result};
     g_host.getVariable(name.c_str(), &result);
     if (!result) {
         return VariableMatch::Unknown;
@@ -115,10 +115,7 @@ std::optional<std::string> InterfaceRequest(int32_t code, std::optional<std::str
     }
     char* block = nullptr;
     // Whatever the variable holds afterwards is released, also when the host throws.
-    struct Release {
-        char** v;
-        ~Release() { host::FreeHostString(v); }
-    } release{&block};
+    HostStringGuard release{&block};
     if (text) {
         host::SetHostString(&block, *text);
     }

@@ -11,6 +11,17 @@
 
 namespace kx::plugin {
 
+Qt::Alignment ToQtAlignment(kx::dataset::Alignment a) {
+    switch (a) {
+    case kx::dataset::taRightJustify:
+        return Qt::AlignRight;
+    case kx::dataset::taCenter:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
 using namespace kx::dataset;
 
 // The vertical scroll bar: releasing the mouse on it ends a scroll.

@@ -36,6 +36,10 @@ class QToolButton;
 
 namespace kx::plugin {
 
+// The Qt alignment of a field alignment; cells on screen and in printed
+// lists align alike.
+Qt::Alignment ToQtAlignment(kx::dataset::Alignment a);
+
 // Grid options; 3197 (the start value) is editing, titles, indicator, column
 // resize, column lines, row lines, confirm delete and cancel on exit.
 enum GridOption : uint32_t {

@@ -18,17 +18,6 @@ using namespace kx::dataset;
 
 namespace {
 
-Qt::Alignment ToQt(Alignment a) {
-    switch (a) {
-    case taRightJustify:
-        return Qt::AlignRight;
-    case taCenter:
-        return Qt::AlignHCenter;
-    default:
-        return Qt::AlignLeft;
-    }
-}
-
 // Under a mirrored painter, draws upright inside r while alive: the place is
 // mirrored, the pixels are not.
 class Upright {
@@ -391,8 +380,8 @@ void KesBasicDBGrid::DrawCell(QPainter& p, int column, int row, bool fixed, bool
             }
             if (drawText) {
                 const QRect tr(r.left() + 2, r.top() + 2, r.width() - 4, r.height() - 3);
-                const int flags = VisualAlign(ToQt(col.alignment), RightToLeft()) | Qt::AlignTop |
-                                  Qt::TextExpandTabs |
+                const int flags = VisualAlign(ToQtAlignment(col.alignment), RightToLeft()) |
+                                  Qt::AlignTop | Qt::TextExpandTabs |
                                   (WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
                 p.save();
                 p.setClipRect(tr, Qt::IntersectClip);
@@ -456,7 +445,8 @@ void KesBasicDBGrid::DrawTitle(QPainter& p, int column, const QRect& r) {
             area.setRight(area.right() - (markerImg->width() + 4));
         }
     }
-    const Qt::Alignment align = Qt::Alignment(VisualAlign(ToQt(col.titleAlignment), RightToLeft()));
+    const Qt::Alignment align =
+        Qt::Alignment(VisualAlign(ToQtAlignment(col.titleAlignment), RightToLeft()));
     QRect textArea = area.adjusted(2, 0, 0, 0);
     p.save();
     p.setClipRect(r, Qt::IntersectClip);

@@ -3,6 +3,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DateTimeFormat.h"
 #include "platform/dataset/FormatSettings.h"
+#include "plugin/controls/KesBasicDBGrid.h"
 #include "plugin/objects/TableGrid.h"
 
 #include <QFontMetrics>
@@ -38,17 +39,6 @@ namespace {
 
 int Round(double v) {
     return int(std::lround(v));
-}
-
-Qt::Alignment ToQt(Alignment a) {
-    switch (a) {
-    case taRightJustify:
-        return Qt::AlignRight;
-    case taCenter:
-        return Qt::AlignHCenter;
-    default:
-        return Qt::AlignLeft;
-    }
 }
 
 QFont ReportFont() {
@@ -248,8 +238,9 @@ void TPrintReport::DrawCell(Job& job, const QRect& r, const QFont& font, const Q
     const QRect textRect = r.adjusted(job.insetX, job.insetY, -job.insetX, -job.insetY);
     p.setFont(font);
     p.setPen(text);
-    const int a = int(ToQt(alignment)) | (wrap ? int(Qt::AlignTop) | int(Qt::TextWordWrap)
-                                               : int(Qt::AlignVCenter) | int(Qt::TextSingleLine));
+    const int a =
+        int(ToQtAlignment(alignment)) | (wrap ? int(Qt::AlignTop) | int(Qt::TextWordWrap)
+                                              : int(Qt::AlignVCenter) | int(Qt::TextSingleLine));
     p.save();
     p.setClipRect(textRect);
     p.drawText(textRect, a, value);
