@@ -184,12 +184,12 @@ protected:
         ASSERT_EQ(Error(), "");
     }
     // The text of a node of an HTML file as libxml2 reads it, charset and all.
-    static QString HtmlText(const std::string& file, const QString& xpath) {
+    static std::string HtmlText(const std::string& file, const QString& xpath) {
         const auto run = kx::test::RunXmlLint(
             {"--html", "--xpath", "string(" + xpath + ")", QString::fromStdString(file)});
         EXPECT_EQ(run.complaints, "");
         // xmllint ends what it prints with a line break.
-        return QString::fromUtf8(run.out.endsWith('\n') ? run.out.chopped(1) : run.out);
+        return (run.out.endsWith('\n') ? run.out.chopped(1) : run.out).toStdString();
     }
 };
 
@@ -227,9 +227,9 @@ TEST_F(StrictMarkupTest, AwkwardTitlesAndValuesGiveFilesStrictParsersAccept) {
         EXPECT_EQ(kx::test::XmlLintComplaints(xmlFile), "") << xml.toStdString();
         const Packet p = ReadPacket(xml);
         ASSERT_EQ(p.error, "");
-        ASSERT_EQ(p.names, QStringList({"ID", c.name, "B"}));
+        ASSERT_EQ(p.names.join('|').toStdString(), ("ID|" + c.name + "|B").toStdString());
         ASSERT_EQ(p.rows.size(), 1u);
-        EXPECT_EQ(p.rows[0].value(c.name).toString(), c.value);
+        EXPECT_EQ(p.rows[0].value(c.name).toString().toStdString(), c.value.toStdString());
         EXPECT_EQ(p.rows[0].value("B"), u"b");
 
         const std::string htmlFile = Path("odd.html");
@@ -238,8 +238,9 @@ TEST_F(StrictMarkupTest, AwkwardTitlesAndValuesGiveFilesStrictParsersAccept) {
         const QByteArray html = Read(htmlFile);
         EXPECT_TRUE(IsUtf8(html));
         EXPECT_EQ(kx::test::XmlLintComplaints(htmlFile, true), "") << html.toStdString();
-        EXPECT_EQ(HtmlText(htmlFile, "//th[2]"), c.shownTitle.isEmpty() ? title : c.shownTitle);
-        EXPECT_EQ(HtmlText(htmlFile, "//tr[2]/td[2]"), c.value);
+        EXPECT_EQ(HtmlText(htmlFile, "//th[2]"),
+                  (c.shownTitle.isEmpty() ? title : c.shownTitle).toStdString());
+        EXPECT_EQ(HtmlText(htmlFile, "//tr[2]/td[2]"), c.value.toStdString());
     }
 }
 
@@ -272,7 +273,7 @@ TEST_F(StrictMarkupTest, RepeatedTitlesGetNumberedNames) {
     ASSERT_TRUE(Table("Odd", "vrnExportToXML", {file, ""}));
     ASSERT_EQ(Error(), "");
     EXPECT_EQ(kx::test::XmlLintComplaints(file), "");
-    EXPECT_EQ(ReadPacket(Read(file)).names, QStringList({"ID", "Same", "same_2"}));
+    EXPECT_EQ(ReadPacket(Read(file)).names.join('|').toStdString(), "ID|Same|same_2");
 }
 
 TEST_F(MarkupExportTest, FailedExportIsReportedAndKeepsTheOldFile) {
