@@ -312,8 +312,8 @@ TEST(MarkupPieces, XmlNamesAreValidAndReadBackToTheirCaptions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption.toStdString());
         const QString name = XmlName(c.caption);
-        EXPECT_EQ(name, c.name);
-        EXPECT_EQ(XmlNameCaption(name), c.caption);
+        EXPECT_EQ(name.toStdString(), c.name.toStdString());
+        EXPECT_EQ(XmlNameCaption(name).toStdString(), c.caption.toStdString());
         EXPECT_TRUE(names.insert(name).second);
         doc += "<" + name + " " + name + "=\"\"/>\n";
     }
