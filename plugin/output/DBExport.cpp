@@ -8,8 +8,10 @@
 #include "plugin/output/StagedFile.h"
 
 #include <QFontInfo>
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <stdexcept>
 
 namespace kx::plugin {
 
@@ -46,6 +48,61 @@ QColor Resolved(const QColor& color, const QColor& fallback) {
 // Fonts set in pixels report no point size; the matched font has one.
 int PointSize(const QFont& font) {
     return font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
+}
+
+// The code point at i, moving i past it; a surrogate without its partner
+// comes back as itself.
+char32_t NextCodePoint(const QString& text, qsizetype& i) {
+    const QChar c = text[i++];
+    if (c.isHighSurrogate() && i < text.size() && text[i].isLowSurrogate()) {
+        return QChar::surrogateToUcs4(c, text[i++]);
+    }
+    return c.unicode();
+}
+
+QString FromCodePoint(char32_t c) {
+    return QString::fromUcs4(&c, 1);
+}
+
+// XML 1.0 Char.
+bool IsXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// XML 1.0 (Fifth Edition) NameStartChar without ":", which a namespace-aware
+// reader would take for a prefix.
+bool IsNameStartChar(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c) {
+    return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Characters HTML parsers report as errors: controls other than tab, LF and
+// CR (form feed too: libxml2 rejects it), surrogates, noncharacters.
+bool IsHtmlTextChar(char32_t c) {
+    if (c == 0x9 || c == 0xA || c == 0xD) {
+        return true;
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xD800 && c <= 0xDFFF) ||
+        (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
+        return false;
+    }
+    return c <= 0x10FFFF;
+}
+
+QString CodePointName(char32_t c) {
+    return QStringLiteral("U+%1").arg(
+        QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 } // namespace
@@ -165,7 +222,11 @@ void TCustomDBGridExport::WriteFile() {
 // --- TDBGridHTMLExport
 
 TDBGridHTMLExport::TDBGridHTMLExport() {
-    Header << QStringLiteral("<html><head><title><#TITLE></title>")
+    // The form without a DOCTYPE; the bytes are UTF-8 (see Line).
+    Header << QStringLiteral(
+                  "<html><head>"
+                  "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                  "<title><#TITLE></title>")
            << QStringLiteral("<style type=text/css>") << QStringLiteral("#STYLE")
            << QStringLiteral("</style>") << QStringLiteral("</head><body>");
     Footer << QStringLiteral("</body></html>");
@@ -251,10 +312,10 @@ void TDBGridHTMLExport::BuildDocument() {
             if (!c.included) {
                 continue;
             }
-            QString value = c.exportable ? ReadValue(*c.field) : QString();
+            const QString value = c.exportable ? HtmlEscape(ReadValue(*c.field)) : QString();
             row += QStringLiteral("<td class=\"column%1\">%2</td>")
                        .arg(c.index)
-                       .arg(value.isEmpty() ? QStringLiteral("&nbsp;") : HtmlEscape(value));
+                       .arg(value.isEmpty() ? QStringLiteral("&nbsp;") : value);
         }
         row += QStringLiteral("</tr>");
         Line(row);
@@ -283,26 +344,36 @@ void TDBGridXMLExport::BuildDocument() {
             name = base + QStringLiteral("_") + QString::number(n);
         }
         used.insert(name.toLower());
-        names[i] = name.toLatin1();
+        names[i] = name.toUtf8();
     }
-    doc += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
+    doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     doc += "<DATAPACKET Version=\"1.0\">\r\n";
     doc += "  <METADATA>\r\n    <FIELDS>\r\n";
     for (size_t i = 0; i < Columns().size(); ++i) {
         const TExportColumn& c = Columns()[i];
         if (c.included && c.field) {
-            doc += "      <FIELD ATTRNAME=\"" + XmlAttributeValue(QString::fromLatin1(names[i])) +
-                   "\" FIELDTYPE=\"" + XmlFieldType(c.field->DataType()).toLatin1() + "\"/>\r\n";
+            doc += "      <FIELD ATTRNAME=\"" + names[i] + "\" FIELDTYPE=\"" +
+                   XmlFieldType(c.field->DataType()).toUtf8() + "\"/>\r\n";
         }
     }
     doc += "    </FIELDS>\r\n  </METADATA>\r\n  <ROWDATA>\r\n";
-    ForEachRecord([&](int) {
+    ForEachRecord([&](int number) {
         QByteArray row = "    <ROW";
         for (size_t i = 0; i < Columns().size(); ++i) {
             const TExportColumn& c = Columns()[i];
-            if (c.exportable) {
-                row += " " + names[i] + "=\"" + XmlAttributeValue(ReadValue(*c.field)) + "\"";
+            if (!c.exportable) {
+                continue;
             }
+            QByteArray value;
+            try {
+                value = XmlAttributeValue(ReadValue(*c.field));
+            } catch (const std::invalid_argument& e) {
+                throw std::runtime_error(QStringLiteral("Record %1, column \"%2\": %3")
+                                             .arg(number)
+                                             .arg(c.caption, QString::fromUtf8(e.what()))
+                                             .toStdString());
+            }
+            row += " " + names[i] + "=\"" + value + "\"";
         }
         row += "/>\r\n";
         doc += row;
@@ -361,29 +432,70 @@ QString CssFontStyle(const QFont& font) {
 }
 
 QString HtmlEscape(const QString& text) {
-    return text.toHtmlEscaped();
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype start = i;
+        if (IsHtmlTextChar(NextCodePoint(text, i))) {
+            kept.append(text.constData() + start, i - start);
+        }
+    }
+    return kept.toHtmlEscaped();
 }
 
 QString XmlName(const QString& caption) {
     if (caption.isEmpty()) {
         return QStringLiteral("_");
     }
+    // Names starting with "xml" are reserved; "xmlns" would even declare a
+    // namespace on every row.
+    const bool reserved = caption.startsWith(QStringLiteral("xml"), Qt::CaseInsensitive);
     QString out;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        const QChar c = caption[i];
-        const bool letter = c.isLetter() || c == QLatin1Char('_');
-        const bool other = c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.');
-        // Only Latin-1 letters stay, so the name survives the packet's encoding.
-        const bool ok = c.unicode() <= 0xFF && (letter || (i > 0 && other));
-        // "_x" itself is escaped so that every name reads back unambiguously.
-        const bool escapeMark =
-            c == QLatin1Char('_') && i + 1 < caption.size() && caption[i + 1] == QLatin1Char('x');
-        if (ok && !escapeMark) {
-            out += c;
-        } else {
-            out += QStringLiteral("_x%1_").arg(
-                QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    for (qsizetype i = 0; i < caption.size();) {
+        const bool first = i == 0;
+        const char32_t c = NextCodePoint(caption, i);
+        bool keep = first ? IsNameStartChar(c) && !reserved : IsNameChar(c);
+        // "_x" and a lone "_" (the empty caption's name) stay readable back.
+        if (c == '_' && (caption.size() == 1 || (i < caption.size() && caption[i] == u'x'))) {
+            keep = false;
         }
+        if (keep) {
+            out += FromCodePoint(c);
+        } else {
+            out += QStringLiteral("_x") +
+                   QString::number(uint(c), 16)
+                       .toUpper()
+                       .rightJustified(c > 0xFFFF ? 8 : 4, QLatin1Char('0')) +
+                   QLatin1Char('_');
+        }
+    }
+    return out;
+}
+
+QString XmlNameCaption(const QString& name) {
+    if (name == QStringLiteral("_")) {
+        return {};
+    }
+    const auto isHex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    QString out;
+    for (qsizetype i = 0; i < name.size();) {
+        if (name[i] == u'_' && i + 1 < name.size() && name[i + 1] == u'x') {
+            const qsizetype end = name.indexOf(u'_', i + 2);
+            const qsizetype digits = end - (i + 2);
+            const QString hex = name.mid(i + 2, digits);
+            if (end > 0 && (digits == 4 || digits == 8) &&
+                std::all_of(hex.begin(), hex.end(), isHex)) {
+                const uint c = hex.toUInt(nullptr, 16);
+                if (c <= 0x10FFFF) {
+                    out += c > 0xFFFF ? FromCodePoint(c) : QString(QChar(char16_t(c)));
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        out += name[i++];
     }
     return out;
 }
@@ -391,8 +503,8 @@ QString XmlName(const QString& caption) {
 QByteArray XmlAttributeValue(const QString& value) {
     QByteArray out;
     out.reserve(value.size());
-    const auto ucs4 = value.toUcs4();
-    for (char32_t c : ucs4) {
+    for (qsizetype i = 0; i < value.size();) {
+        const char32_t c = NextCodePoint(value, i);
         switch (c) {
         case '&':
             out += "&amp;";
@@ -406,6 +518,7 @@ QByteArray XmlAttributeValue(const QString& value) {
         case '"':
             out += "&quot;";
             break;
+        // References, or a reader's normalisation turns them into blanks.
         case '\t':
             out += "&#9;";
             break;
@@ -416,13 +529,16 @@ QByteArray XmlAttributeValue(const QString& value) {
             out += "&#13;";
             break;
         default:
-            if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
-                // Not a character XML 1.0 can carry, not even as a reference.
-                out += '?';
-            } else if (c > 0xFF) {
-                out += "&#" + QByteArray::number(uint(c)) + ";";
-            } else {
+            if (!IsXmlChar(c)) {
+                // Not even a character reference may carry it.
+                throw std::invalid_argument(
+                    (CodePointName(c) + QStringLiteral(" is not a character XML 1.0 allows"))
+                        .toStdString());
+            }
+            if (c < 0x80) {
                 out += char(c);
+            } else {
+                out += FromCodePoint(c).toUtf8();
             }
         }
     }

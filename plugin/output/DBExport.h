@@ -133,13 +133,20 @@ QString HtmlColor(const QColor& color);
 int HtmlFontSize(int points);
 // "FONT-WEIGHT: bold; " ... for the font's styles; "" for a plain font.
 QString CssFontStyle(const QFont& font);
-// Text made safe inside HTML elements and attributes.
+// Text made safe inside HTML elements and attributes; characters an HTML
+// parser rejects (controls other than tab, LF, CR; surrogates without
+// their partner; noncharacters) are left out.
 QString HtmlEscape(const QString& text);
-// A valid XML name for a column caption: characters a name cannot hold are
-// written "_xHHHH_"; an empty caption is "_".
+// A valid XML 1.0 (Fifth Edition) name for a column caption, unique to it:
+// characters a name cannot hold there are written "_xHHHH_" (above U+FFFF
+// "_xHHHHHHHH_"), as are ":", an "_" before "x" and the first character of
+// a caption starting with "xml". An empty caption is "_" and "_" is "_x005F_".
 QString XmlName(const QString& caption);
-// An attribute value escaped for the ISO-8859-1 packet: markup characters,
-// line breaks and tabs as references, characters above U+00FF as "&#N;".
+// The caption an XmlName was made from.
+QString XmlNameCaption(const QString& name);
+// An attribute value of the UTF-8 packet: markup characters, tab, CR and LF
+// as references. Throws std::invalid_argument for a character XML 1.0 does
+// not allow (controls other than tab, CR, LF; lone surrogates; U+FFFE/FFFF).
 QByteArray XmlAttributeValue(const QString& value);
 // The packet's field type word: "WideString", "Integer", "DateTime", ...
 QString XmlFieldType(kx::dataset::FieldKind kind);

@@ -1,8 +1,10 @@
 // HTML pages and XML data packets through the test host.
 #include "tests/plugin/output/OutputHostFixture.h"
+#include "tests/plugin/output/XmlLint.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <map>
 
@@ -26,7 +28,8 @@ TEST_F(MarkupExportTest, DefaultHtmlHasStyleHeadingsAndEscapedRows) {
     ASSERT_TRUE(Table("Clients", "vrnExportToHTML", {file, "Title=A & B"}));
     ASSERT_EQ(Error(), "");
     const QString html = QString::fromUtf8(Read(file));
-    EXPECT_TRUE(html.startsWith("<html><head><title>A &amp; B</title>\r\n"
+    EXPECT_TRUE(html.startsWith("<html><head><meta http-equiv=\"Content-Type\" "
+                                "content=\"text/html; charset=utf-8\"><title>A &amp; B</title>\r\n"
                                 "<style type=text/css>\r\n.odd {FONT-FAMILY: "))
         << html.toStdString();
     // Without alternate colours the even rows look like the odd ones.
@@ -84,8 +87,8 @@ TEST_F(MarkupExportTest, XmlPacketIsWellFormedAndReadsBack) {
     ASSERT_TRUE(Table("Clients", "vrnExportToXML", {file, ""}));
     ASSERT_EQ(Error(), "");
     const QByteArray bytes = Read(file);
-    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>"));
-    EXPECT_TRUE(bytes.contains("&#937;slo")); // outside Latin-1: a character reference
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_TRUE(bytes.contains("\"\xce\xa9slo\"")); // as UTF-8 bytes, not a reference
     QXmlStreamReader xml(bytes);
     std::map<QString, QString> types;
     std::vector<QXmlStreamAttributes> rows;
@@ -124,6 +127,153 @@ TEST_F(MarkupExportTest, XmlPacketIsWellFormedAndReadsBack) {
     ASSERT_TRUE(Table("Clients", "vrnExportToXML", {file, "Range=CURRENT"}));
     EXPECT_EQ(QString::fromLatin1(Read(file)).count("<ROW "), 1);
     EXPECT_TRUE(Read(file).contains("Name=\"&lt;Cid &amp; Co&gt;\""));
+}
+
+// The attributes of the packet's FIELD and ROW elements, read with Qt's
+// reader, which honours the declared encoding.
+struct Packet {
+    QStringList names;
+    std::vector<QXmlStreamAttributes> rows;
+    std::string error;
+};
+
+Packet ReadPacket(const QByteArray& bytes) {
+    Packet p;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"FIELD") {
+                p.names << xml.attributes().value("ATTRNAME").toString();
+            } else if (xml.name() == u"ROW") {
+                p.rows.push_back(xml.attributes());
+            }
+        }
+    }
+    p.error = xml.errorString().toStdString();
+    return p;
+}
+
+bool IsUtf8(const QByteArray& bytes) {
+    QStringDecoder decode(QStringConverter::Utf8);
+    const QString text = decode(bytes);
+    return !decode.hasError();
+}
+
+class StrictMarkupTest : public MarkupExportTest {
+protected:
+    void SetUp() override {
+        MarkupExportTest::SetUp();
+        kx::data::Connection c;
+        c.open(Jet());
+        c.execute("CREATE TABLE Odd (ID COUNTER PRIMARY KEY, A MEMO, B TEXT(20))");
+        c.execute("INSERT INTO Odd (A, B) VALUES ('', 'b')");
+        c.close();
+        ASSERT_TRUE(Table("Odd", "vrnOpenTable", {""}));
+        ASSERT_EQ(Error(), "");
+    }
+    // Puts value in column A of the one row and shows it under title.
+    void Show(const QString& title, const QString& value) {
+        {
+            kx::data::Connection c;
+            c.open(Jet());
+            c.execute("UPDATE Odd SET A = '" + QString(value).replace("'", "''") + "'");
+            c.close();
+        }
+        ASSERT_TRUE(Table("Odd", "vrnRefresh"));
+        ASSERT_TRUE(Table("Odd", "vrnSetColumnTitles", {("A=" + title).toStdString()}));
+        ASSERT_EQ(Error(), "");
+    }
+    // The text of a node of an HTML file as libxml2 reads it, charset and all.
+    static std::string HtmlText(const std::string& file, const QString& xpath) {
+        const auto run = kx::test::RunXmlLint(
+            {"--html", "--xpath", "string(" + xpath + ")", QString::fromStdString(file)});
+        EXPECT_EQ(run.complaints, "");
+        // xmllint ends what it prints with a line break.
+        return (run.out.endsWith('\n') ? run.out.chopped(1) : run.out).toStdString();
+    }
+};
+
+TEST_F(StrictMarkupTest, AwkwardTitlesAndValuesGiveFilesStrictParsersAccept) {
+    struct Case {
+        QString title; // as set; a grid shows the field name for an empty one
+        QString name;  // in the packet; MarkupPieces reads the same ones back
+        QString value;
+        QString shownTitle; // in the page, when not the title
+    };
+    const Case cases[] = {
+        {"N\u00ba Cliente", "N_x00BA__x0020_Cliente", "42", {}},
+        {"Largo \u00b5m", "Largo_x0020__x00B5_m", "3.5", {}},
+        {"1st", "_x0031_st", "first", {}},
+        {"Home Town", "Home_x0020_Town", "a  b ", {}},
+        {"<&>\"'", "_x003C__x0026__x003E__x0022__x0027_", "<&>\"' &amp; &#9;", {}},
+        {"Smile \U0001F600", "Smile_x0020_\U0001F600", "\U0001F600 and \u03a9", {}},
+        {"a:b", "a_x003A_b", "c:d", {}},
+        {"xmlns", "_x0078_mlns", "not a namespace", {}},
+        {"_x0041_", "_x005F_x0041_", "_x0041_", {}},
+        {"Bell\aRing", "Bell_x0007_Ring", "tab\tCR LF\r\nend", "BellRing"},
+        {"", "A", "\u00a0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        Show(c.title, c.value);
+        const QString title = c.title.isEmpty() ? QStringLiteral("A") : c.title;
+
+        const std::string xmlFile = Path("odd.xml");
+        ASSERT_TRUE(Table("Odd", "vrnExportToXML", {xmlFile, ""}));
+        ASSERT_EQ(Error(), "");
+        const QByteArray xml = Read(xmlFile);
+        EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        EXPECT_TRUE(IsUtf8(xml));
+        EXPECT_EQ(kx::test::XmlLintComplaints(xmlFile), "") << xml.toStdString();
+        const Packet p = ReadPacket(xml);
+        ASSERT_EQ(p.error, "");
+        ASSERT_EQ(p.names.join('|').toStdString(), ("ID|" + c.name + "|B").toStdString());
+        ASSERT_EQ(p.rows.size(), 1u);
+        EXPECT_EQ(p.rows[0].value(c.name).toString().toStdString(), c.value.toStdString());
+        EXPECT_EQ(p.rows[0].value("B"), u"b");
+
+        const std::string htmlFile = Path("odd.html");
+        ASSERT_TRUE(Table("Odd", "vrnExportToHTML", {htmlFile, ""}));
+        ASSERT_EQ(Error(), "");
+        const QByteArray html = Read(htmlFile);
+        EXPECT_TRUE(IsUtf8(html));
+        EXPECT_EQ(kx::test::XmlLintComplaints(htmlFile, true), "") << html.toStdString();
+        EXPECT_EQ(HtmlText(htmlFile, "//th[2]"),
+                  (c.shownTitle.isEmpty() ? title : c.shownTitle).toStdString());
+        EXPECT_EQ(HtmlText(htmlFile, "//tr[2]/td[2]"), c.value.toStdString());
+    }
+}
+
+TEST_F(StrictMarkupTest, ValuesXmlCannotHoldFailTheExportAndLeaveThePage) {
+    const std::string xmlFile = Path("odd.xml");
+    Write(xmlFile, "old");
+    for (const QString& value : {QString("a\x01z"), QString("a\x1bz"), QString("a\x0cz")}) {
+        SCOPED_TRACE(value.toStdString());
+        Show("Notes", value);
+        ASSERT_TRUE(Table("Odd", "vrnExportToXML", {xmlFile, ""}));
+        const QString code =
+            QString("U+%1").arg(int(value[1].unicode()), 4, 16, QChar('0')).toUpper();
+        EXPECT_EQ(Error(),
+                  ("Record 1, column \"Notes\": " + code + " is not a character XML 1.0 allows")
+                      .toStdString());
+        EXPECT_EQ(Read(xmlFile), "old");
+
+        // A page is for reading: the character is left out.
+        const std::string htmlFile = Path("odd.html");
+        ASSERT_TRUE(Table("Odd", "vrnExportToHTML", {htmlFile, ""}));
+        ASSERT_EQ(Error(), "");
+        EXPECT_EQ(kx::test::XmlLintComplaints(htmlFile, true), "");
+        EXPECT_EQ(HtmlText(htmlFile, "//tr[2]/td[2]"), "az");
+    }
+}
+
+TEST_F(StrictMarkupTest, RepeatedTitlesGetNumberedNames) {
+    ASSERT_TRUE(Table("Odd", "vrnSetColumnTitles", {"A=Same;B=same"}));
+    const std::string file = Path("odd.xml");
+    ASSERT_TRUE(Table("Odd", "vrnExportToXML", {file, ""}));
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(kx::test::XmlLintComplaints(file), "");
+    EXPECT_EQ(ReadPacket(Read(file)).names.join('|').toStdString(), "ID|Same|same_2");
 }
 
 TEST_F(MarkupExportTest, FailedExportIsReportedAndKeepsTheOldFile) {

@@ -16,6 +16,7 @@
 #include "plugin/output/DBExport.h"
 #include "plugin/output/PrintUnit.h"
 #include "plugin/output/StagedFile.h"
+#include "tests/plugin/output/XmlLint.h"
 #include "tests/support/InProcessHost.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <stdexcept>
 
 namespace kx::plugin {
 namespace {
@@ -258,14 +261,69 @@ TEST(MarkupPieces, SizesColoursNamesAndValues) {
     f.setUnderline(true);
     f.setStrikeOut(true);
     EXPECT_EQ(CssFontStyle(f), "FONT-WEIGHT: bold; TEXT-DECORATION: underline line-through; ");
-    EXPECT_EQ(XmlName("Home Town"), "Home_x0020_Town");
-    EXPECT_EQ(XmlName("1st"), "_x0031_st");
-    EXPECT_EQ(XmlName("a_xb"), "a_x005F_xb");
-    EXPECT_EQ(XmlName(""), "_");
-    EXPECT_EQ(XmlAttributeValue(QString::fromUtf8("<\"&\u00e9\u03a9\t\x01")),
-              QByteArray("&lt;&quot;&amp;\xe9&#937;&#9;?"));
+    EXPECT_EQ(
+        XmlAttributeValue(QString::fromUtf8("<\"&'>\u00e9\u03a9\t\r\n\U0001F600\u0085")),
+        QByteArray("&lt;&quot;&amp;'&gt;\xc3\xa9\xce\xa9&#9;&#13;&#10;\xf0\x9f\x98\x80\xc2\x85"));
+    // Characters XML 1.0 cannot carry at all, not even as references.
+    for (const QString& bad : {QString("a\x01"), QString("\x1f"), QString(QChar(0xFFFE)),
+                               QString(QChar(0xD800)) + "x", QString(QChar(0xDC00))}) {
+        EXPECT_THROW(XmlAttributeValue(bad), std::invalid_argument) << bad.toStdString();
+    }
     EXPECT_EQ(XmlFieldType(kx::dataset::ftString), "WideString");
     EXPECT_EQ(XmlFieldType(kx::dataset::ftAutoInc), "AutoInc");
+}
+
+TEST(MarkupPieces, XmlNamesAreValidAndReadBackToTheirCaptions) {
+    struct Case {
+        QString caption;
+        QString name;
+    };
+    const Case cases[] = {
+        {"Home Town", "Home_x0020_Town"},
+        {"1st", "_x0031_st"},
+        {"-a", "_x002D_a"},
+        {".a", "_x002E_a"},
+        {"a1-.\u00b7", "a1-.\u00b7"}, // allowed after the first character
+        {"N\u00ba Cliente", "N_x00BA__x0020_Cliente"},
+        {"Largo \u00b5m", "Largo_x0020__x00B5_m"},
+        {"\u00d7\u00f7", "_x00D7__x00F7_"},
+        {"Gr\u00f6\u00dfe \u03a9", "Gr\u00f6\u00dfe_x0020_\u03a9"},
+        {"\u0301a\u0301", "_x0301_a\u0301"}, // a combining mark cannot start a name
+        {"a:b", "a_x003A_b"},
+        {"<&>\"'", "_x003C__x0026__x003E__x0022__x0027_"},
+        {"a_xb", "a_x005F_xb"},
+        {"_x0041_", "_x005F_x0041_"},
+        {"_X0041_ a_b", "_X0041__x0020_a_b"},
+        {"xmlns", "_x0078_mlns"},
+        {"XML_id", "_x0058_ML_id"},
+        {"xm", "xm"},
+        {"\U0001F600 Smile", "\U0001F600_x0020_Smile"},
+        {"Smile \U0001F600", "Smile_x0020_\U0001F600"},
+        {"Bell\aRing", "Bell_x0007_Ring"},
+        {"a\U000F0001", "a_x000F0001_"},
+        {"a" + QString(QChar(0xD800)) + "b", "a_xD800_b"},
+        {QString("a\x01\x7f"), "a_x0001__x007F_"},
+        {"", "_"},
+        {"_", "_x005F_"},
+        {"__", "__"},
+    };
+    std::set<QString> names;
+    QString doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        const QString name = XmlName(c.caption);
+        EXPECT_EQ(name.toStdString(), c.name.toStdString());
+        EXPECT_EQ(XmlNameCaption(name).toStdString(), c.caption.toStdString());
+        EXPECT_TRUE(names.insert(name).second);
+        doc += "<" + name + " " + name + "=\"\"/>\n";
+    }
+    doc += "</r>\n";
+    // Every name is one a strict parser takes, as element and attribute.
+    EXPECT_EQ(kx::test::RunXmlLint({"--noout", "-"}, doc.toUtf8()).complaints, "")
+        << doc.toStdString();
+    // Names no caption gives are read as they stand.
+    EXPECT_EQ(XmlNameCaption("a_x41_b_x00G1_c_x"), "a_x41_b_x00G1_c_x");
+    EXPECT_EQ(XmlNameCaption("_x00110000__x0041_"), "_x00110000_A");
 }
 
 TEST(PrintPieces, PlaceholdersAreReplacedInOrder) {
