@@ -2,13 +2,12 @@
 
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
-#include "platform/data/FileSeam.h"
 #include "platform/data/JetSession.h"
 #include "platform/data/SqliteEngine.h"
+#include "platform/io/FileError.h"
+#include "platform/io/StagedFile.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <sqlite3.h>
 
 namespace kx::data {
@@ -27,35 +26,20 @@ QString literal(const QString& s) {
     return u'\'' + t + u'\'';
 }
 
-// A new file beside target, removed again unless released.
-class StagedFile {
-public:
-    explicit StagedFile(const QString& target) {
-        QFileInfo fi(target);
-        path_ = fi.absoluteDir().filePath(
-            QStringLiteral(".%1.kx%2.tmp")
-                .arg(fi.fileName())
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
-    }
-    ~StagedFile() {
-        if (!released_) {
-            try {
-                FileSeam::current().remove(path_);
-                FileSeam::current().remove(path_ + QStringLiteral("-journal"));
-            } catch (...) {
-            }
-        }
-    }
-    QString path() const { return path_; }
-    void moveTo(const QString& target) {
-        replaceFile(path_, target);
-        released_ = true;
-    }
+// The staged database file; SQLite creates it and may leave a journal beside it.
+io::StagedFile stageDatabase(const QString& target) {
+    return io::StagedFile(target, io::StagedFile::WriterCreates{{QStringLiteral("-journal")}});
+}
 
-private:
-    QString path_;
-    bool released_ = false;
-};
+// Puts the staged file in place; the file seam's failures reach callers of
+// this layer as DataError, with the same text.
+void commit(io::StagedFile& staged) {
+    try {
+        staged.Commit();
+    } catch (const io::FileError& e) {
+        throw DataError(e.message());
+    }
+}
 
 void requireAbsent(const QString& path) {
     if (path.isEmpty())
@@ -87,15 +71,15 @@ void createDatabase(const QString& connectionString) {
     requireAbsent(path);
     const QString password = newPassword(cs, QString());
     requireKeyForEncryption(cs, password);
-    StagedFile staged(path);
+    io::StagedFile staged = stageDatabase(path);
     {
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE;
-        SqliteDb db(password.isEmpty() ? systemSqliteApi() : sqlcipherApi(), staged.path(), flags,
+        SqliteDb db(password.isEmpty() ? systemSqliteApi() : sqlcipherApi(), staged.Path(), flags,
                     password.toUtf8());
         // Writing page 1 now gives the file its header (and its encryption).
         db.exec(QStringLiteral("PRAGMA application_id = 1263027266; PRAGMA user_version = 1;"));
     }
-    staged.moveTo(path);
+    commit(staged);
 }
 
 void compactDatabase(const QString& sourceConnection, const QString& destinationConnection) {
@@ -116,9 +100,9 @@ void compactDatabase(const QString& sourceConnection, const QString& destination
     // (Read-write only so that the destination can be attached; main is
     // never written.)
     std::shared_ptr<SqliteDb> db = openJetFile(srcPath, srcPassword, false);
-    StagedFile staged(dstPath);
+    io::StagedFile staged = stageDatabase(dstPath);
     if (!db->encrypted() && dstPassword.isEmpty()) {
-        db->exec(QStringLiteral("VACUUM INTO %1").arg(literal(staged.path())));
+        db->exec(QStringLiteral("VACUUM INTO %1").arg(literal(staged.Path())));
     } else {
         // Encrypting, decrypting and re-keying go through sqlcipher_export.
         // ATTACH creates files only with the main database's CREATE flag;
@@ -137,7 +121,7 @@ void compactDatabase(const QString& sourceConnection, const QString& destination
                 appId = b.value(0, DataType::Integer).toInt();
         }
         db->exec(QStringLiteral("ATTACH DATABASE %1 AS kx_out KEY %2")
-                     .arg(literal(staged.path()), literal(dstPassword)));
+                     .arg(literal(staged.Path()), literal(dstPassword)));
         try {
             db->exec(QStringLiteral("SELECT sqlcipher_export('kx_out')"));
             db->exec(
@@ -154,7 +138,7 @@ void compactDatabase(const QString& sourceConnection, const QString& destination
         }
     }
     db.reset();
-    staged.moveTo(dstPath);
+    commit(staged);
 }
 
 } // namespace kx::data

@@ -2,7 +2,7 @@
 
 #include "platform/data/DataError.h"
 #include "platform/data/DatabaseFile.h"
-#include "platform/data/FileSeam.h"
+#include "platform/io/FileSeam.h"
 #include "plugin/database/DBForm.h"
 #include "plugin/database/DatabaseRegistry.h"
 #include "plugin/host/Application.h"
@@ -164,10 +164,10 @@ void CompactAccessDatabase(const std::string& file, const std::string& options) 
         // One atomic rename instead of delete-then-rename: the database file is
         // the old one or the compacted one, never missing.
         try {
-            kx::data::replaceFile(ToQString(temp), ToQString(resolved));
+            kx::io::replaceFile(ToQString(temp), ToQString(resolved));
         } catch (...) {
             try {
-                kx::data::FileSeam::current().remove(ToQString(temp));
+                kx::io::FileSeam::current().remove(ToQString(temp));
             } catch (...) {
             }
             throw;

@@ -3,6 +3,7 @@
 #include "platform/data/DataError.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/FormatSettings.h"
+#include "platform/io/StagedFile.h"
 #include "plugin/database/DBForm.h"
 #include "plugin/host/Application.h"
 #include "plugin/host/BoolWords.h"
@@ -13,7 +14,6 @@
 #include "plugin/output/CsvText.h"
 #include "plugin/output/DBExport.h"
 #include "plugin/output/OutputCommon.h"
-#include "plugin/output/StagedFile.h"
 #include "plugin/tables/DBTable.h"
 #include "plugin/tables/TableGrid.h"
 
@@ -102,7 +102,7 @@ void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
             columns.push_back({o.columnTitles ? gc.title : f->FieldName(), f});
         }
     }
-    StagedFile out(file, o.append);
+    kx::io::StagedFile out(file, o.append);
     const QByteArray tail = out.Tail();
     if (o.append && !tail.isEmpty() && !tail.endsWith("\r\n")) {
         out.Write("\r\n");

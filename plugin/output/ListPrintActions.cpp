@@ -14,7 +14,7 @@
 #include "plugin/tables/TableGrid.h"
 #include "plugin/tables/TableWindow.h"
 
-#include "platform/data/FileSeam.h"
+#include "platform/io/FileSeam.h"
 
 #include <QApplication>
 #include <QFile>
@@ -115,7 +115,7 @@ void PrintToPdf(TPrintReport& r, const QString& file) {
             printer.setDocName(info.completeBaseName());
             r.Print(printer);
         }
-        kx::data::replaceFile(staged, file);
+        kx::io::replaceFile(staged, file);
     } catch (...) {
         QFile::remove(staged);
         throw;

@@ -1,8 +1,8 @@
 #include "plugin/tables/BlobFile.h"
 
 #include "platform/data/DataError.h"
-#include "platform/data/FileSeam.h"
 #include "platform/dataset/Field.h"
+#include "platform/io/FileSeam.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -295,7 +295,7 @@ bool ExportBlobToFile(const kx::dataset::Field& field, QString& fileName, QStrin
                 throw kx::data::DataError(QStringLiteral("Cannot write file \"%1\".").arg(target));
             }
             fd = -1;
-            kx::data::replaceFile(staged, target);
+            kx::io::replaceFile(staged, target);
         } catch (...) {
             if (fd >= 0) {
                 ::close(fd);

@@ -1,23 +1,27 @@
-#include "plugin/output/StagedFile.h"
+#include "platform/io/StagedFile.h"
 
-#include "platform/data/DataError.h"
-#include "platform/data/FileSeam.h"
+#include "platform/io/FileError.h"
+#include "platform/io/FileSeam.h"
 
 #include <QFileInfo>
 
-namespace kx::plugin {
+namespace kx::io {
 
 namespace {
 constexpr qsizetype kBufferSize = 64 * 1024;
+
+QString stagedName(const QFileInfo& target, int i) {
+    return target.absolutePath() + "/." + target.fileName() + ".part" + QString::number(i);
 }
+} // namespace
 
 StagedFile::StagedFile(const QString& target, bool keepContent) : target_(target) {
     const QFileInfo info(target);
     if (info.fileName().isEmpty() || info.isDir()) {
-        throw kx::data::DataError(QStringLiteral("Cannot create file \"%1\".").arg(target));
+        throw FileError(QStringLiteral("Cannot create file \"%1\".").arg(target));
     }
     for (int i = 0;; ++i) {
-        staged_ = info.absolutePath() + "/." + info.fileName() + ".part" + QString::number(i);
+        staged_ = stagedName(info, i);
         if (QFileInfo::exists(staged_) && i < 1000) {
             continue;
         }
@@ -28,8 +32,7 @@ StagedFile::StagedFile(const QString& target, bool keepContent) : target_(target
         if (!QFileInfo::exists(staged_) || i >= 1000) {
             const QString reason = file_.errorString();
             staged_.clear();
-            throw kx::data::DataError(
-                QStringLiteral("Cannot create file \"%1\". %2").arg(target, reason));
+            throw FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(target, reason));
         }
     }
     if (keepContent && info.exists()) {
@@ -39,6 +42,21 @@ StagedFile::StagedFile(const QString& target, bool keepContent) : target_(target
             file_.close();
             QFile::remove(staged_);
             throw;
+        }
+    }
+}
+
+StagedFile::StagedFile(const QString& target, const WriterCreates& writer)
+    : target_(target), companions_(writer.companions), writerCreates_(true) {
+    const QFileInfo info(target);
+    for (int i = 0;; ++i) {
+        staged_ = stagedName(info, i);
+        bool taken = QFileInfo::exists(staged_);
+        for (const QString& suffix : companions_) {
+            taken = taken || QFileInfo::exists(staged_ + suffix);
+        }
+        if (!taken) {
+            break;
         }
     }
 }
@@ -60,14 +78,25 @@ void StagedFile::CopyIn(const QString& target) {
 }
 
 StagedFile::~StagedFile() {
-    if (!committed_ && !staged_.isEmpty()) {
+    if (committed_ || staged_.isEmpty()) {
+        return;
+    }
+    if (!writerCreates_) {
         file_.close();
         QFile::remove(staged_);
+        return;
+    }
+    try {
+        FileSeam::current().remove(staged_);
+        for (const QString& suffix : companions_) {
+            FileSeam::current().remove(staged_ + suffix);
+        }
+    } catch (...) {
     }
 }
 
 void StagedFile::Fail(const QString& what) {
-    throw kx::data::DataError(what);
+    throw FileError(what);
 }
 
 void StagedFile::Write(const QByteArray& bytes) {
@@ -88,17 +117,26 @@ void StagedFile::Flush() {
     buffer_.clear();
 }
 
+void StagedFile::SetPermissions(QFileDevice::Permissions permissions) {
+    QFile staged(staged_);
+    if (!staged.setPermissions(permissions)) {
+        Fail(QStringLiteral("Cannot write file \"%1\". %2").arg(target_, staged.errorString()));
+    }
+}
+
 void StagedFile::Commit() {
-    Flush();
-    if (!file_.flush()) {
-        Fail(QStringLiteral("Cannot write file \"%1\". %2").arg(target_, file_.errorString()));
+    if (!writerCreates_) {
+        Flush();
+        if (!file_.flush()) {
+            Fail(QStringLiteral("Cannot write file \"%1\". %2").arg(target_, file_.errorString()));
+        }
+        file_.close();
+        if (file_.error() != QFileDevice::NoError) {
+            Fail(QStringLiteral("Cannot write file \"%1\". %2").arg(target_, file_.errorString()));
+        }
     }
-    file_.close();
-    if (file_.error() != QFileDevice::NoError) {
-        Fail(QStringLiteral("Cannot write file \"%1\". %2").arg(target_, file_.errorString()));
-    }
-    kx::data::replaceFile(staged_, target_);
+    replaceFile(staged_, target_);
     committed_ = true;
 }
 
-} // namespace kx::plugin
+} // namespace kx::io

@@ -1,6 +1,6 @@
-#include "platform/data/FileSeam.h"
+#include "platform/io/FileSeam.h"
 
-#include "platform/data/DataError.h"
+#include "platform/io/FileError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,12 +10,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace kx::data {
+namespace kx::io {
 
 namespace {
 
 [[noreturn]] void fail(const QString& what, const QString& path) {
-    throw DataError(QStringLiteral("%1 '%2' failed: %3.")
+    throw FileError(QStringLiteral("%1 '%2' failed: %3.")
                         .arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
@@ -71,4 +71,4 @@ void replaceFile(const QString& staged, const QString& target) {
     fs.syncFolder(QFileInfo(target).absolutePath());
 }
 
-} // namespace kx::data
+} // namespace kx::io

@@ -1,16 +1,15 @@
 // The one seam through which files that must not be lost are replaced.
 // Tests install their own FileSeam to make any step fail.
-#ifndef KX_PLATFORM_DATA_FILESEAM_H
-#define KX_PLATFORM_DATA_FILESEAM_H
+#pragma once
 
 #include <QString>
 
-namespace kx::data {
+namespace kx::io {
 
 class FileSeam {
 public:
     virtual ~FileSeam();
-    // Each step throws DataError on failure.
+    // Each step throws FileError on failure.
     virtual void syncFile(const QString& path);
     virtual void syncFolder(const QString& folder);
     // Atomic: afterwards target is either the old or the new file.
@@ -27,6 +26,4 @@ public:
 // was and staged is left for the caller to remove.
 void replaceFile(const QString& staged, const QString& target);
 
-} // namespace kx::data
-
-#endif
+} // namespace kx::io
