@@ -1,7 +1,7 @@
 #include "plugin/database/DatabaseActions.h"
 
 #include "platform/data/DataError.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/io/FileSeam.h"
 #include "plugin/database/DBForm.h"
 #include "plugin/database/DatabaseRegistry.h"

@@ -4,7 +4,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/io/FileError.h"
 #include "platform/io/StagedFile.h"
 

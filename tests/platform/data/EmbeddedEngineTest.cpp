@@ -3,7 +3,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/Currency.h"
 #include "platform/data/DataError.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/io/FileError.h"
 #include "platform/io/FileSeam.h"
 #include "tests/platform/data/QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "platform/data/JetSql.h"
+#include "platform/data/jet/JetSql.h"
 
 #include "tests/platform/data/QtPrinters.h"
 

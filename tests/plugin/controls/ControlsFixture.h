@@ -4,7 +4,7 @@
 #define KX_TESTS_PLUGIN_CONTROLS_CONTROLSFIXTURE_H
 
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/data/Connection.h"
 #include "platform/data/Currency.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/FakeHost.h"
 
 #include <QApplication>

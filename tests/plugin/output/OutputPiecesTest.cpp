@@ -1,7 +1,7 @@
 // Export and print internals linked directly: CSV text rules, markup pieces,
 // placeholders, and exports of a grid with a hidden column in the middle.
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/host/HostString.h"
 #include "plugin/database/DBForm.h"
 #include "plugin/database/DatabaseRegistry.h"

@@ -4,7 +4,7 @@
 #define KX_TESTS_PLUGIN_TABLES_PLUGINFIXTURE_H
 
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/FakeHost.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/data/SqliteEngine.h"
+#include "platform/data/jet/SqliteEngine.h"
 
 #include <sqlite3.h>
 

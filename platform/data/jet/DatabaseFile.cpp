@@ -1,9 +1,9 @@
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
-#include "platform/data/JetSession.h"
-#include "platform/data/SqliteEngine.h"
+#include "platform/data/jet/JetSession.h"
+#include "platform/data/jet/SqliteEngine.h"
 #include "platform/io/FileError.h"
 #include "platform/io/StagedFile.h"
 

@@ -1,4 +1,4 @@
-#include "platform/data/OdbcSupport.h"
+#include "platform/data/odbc/OdbcSupport.h"
 
 #include "platform/data/Currency.h"
 

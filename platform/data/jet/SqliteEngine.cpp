@@ -1,8 +1,8 @@
-#include "platform/data/SqliteEngine.h"
+#include "platform/data/jet/SqliteEngine.h"
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataError.h"
-#include "platform/data/JetSql.h"
+#include "platform/data/jet/JetSql.h"
 
 #include <QFile>
 #include <QStringEncoder>

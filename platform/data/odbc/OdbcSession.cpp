@@ -1,11 +1,11 @@
-#include "platform/data/OdbcSession.h"
+#include "platform/data/odbc/OdbcSession.h"
 
 #include "platform/data/ClientRecordSet.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/Currency.h"
 #include "platform/data/DataError.h"
-#include "platform/data/OdbcServerRecordSet.h"
-#include "platform/data/OdbcSupport.h"
+#include "platform/data/odbc/OdbcServerRecordSet.h"
+#include "platform/data/odbc/OdbcSupport.h"
 
 #include <QDateTime>
 #include <QMap>

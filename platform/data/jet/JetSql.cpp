@@ -1,4 +1,4 @@
-#include "platform/data/JetSql.h"
+#include "platform/data/jet/JetSql.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "platform/data/OdbcServerRecordSet.h"
+#include "platform/data/odbc/OdbcServerRecordSet.h"
 
 #include "platform/data/DataError.h"
-#include "platform/data/OdbcSupport.h"
+#include "platform/data/odbc/OdbcSupport.h"
 
 #include <climits>
 #include <future>

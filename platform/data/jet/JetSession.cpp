@@ -1,10 +1,10 @@
-#include "platform/data/JetSession.h"
+#include "platform/data/jet/JetSession.h"
 
 #include "platform/data/ClientRecordSet.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
-#include "platform/data/JetSql.h"
-#include "platform/data/SqliteEngine.h"
+#include "platform/data/jet/JetSql.h"
+#include "platform/data/jet/SqliteEngine.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include <sqlcipher/sqlite3.h>
 #include <stdio.h>
 
-#include "platform/data/SqliteApi.h"
+#include "platform/data/jet/SqliteApi.h"
 
 /* The archive is compiled as PIE and reaches stdout and stderr through
  * direct relocations, which a shared object cannot have against the C

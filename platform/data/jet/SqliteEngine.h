@@ -5,7 +5,7 @@
 #define KX_PLATFORM_DATA_SQLITEENGINE_H
 
 #include "platform/data/DataType.h"
-#include "platform/data/SqliteApi.h"
+#include "platform/data/jet/SqliteApi.h"
 
 #include <QByteArray>
 #include <QDateTime>
