@@ -1,9 +1,11 @@
 // The common Jet functions, registered in every embedded connection under
 // kx_ names (the translator renames calls), so that they work the same on
 // both SQLite engines.
-#include "platform/data/jet/SqliteEngine.h"
+#include "platform/data/jet/JetFunctions.h"
 
+#include "platform/data/DateTimeValue.h"
 #include "platform/data/jet/JetSql.h"
+#include "platform/data/jet/SqliteEngine.h"
 
 #include <QLocale>
 #include <QVector>

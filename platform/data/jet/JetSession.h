@@ -31,8 +31,6 @@ public:
     std::shared_ptr<SqliteDb> database() const { return db_; }
 
 private:
-    void dropColumn(const QString& table, const QString& column);
-    void dropIndex(const QString& table, const QString& index);
     std::shared_ptr<SqliteDb> db_;
 };
 

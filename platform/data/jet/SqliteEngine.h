@@ -98,16 +98,6 @@ private:
     std::string& textBuffer(int index);
 };
 
-// Parses a stored date-time (text or Jet serial day number).
-QDateTime jetDateTimeFromValue(const Value& v);
-// The stored text "yyyy-MM-dd", "yyyy-MM-dd HH:mm", "yyyy-MM-dd HH:mm:ss" or
-// "yyyy-MM-dd HH:mm:ss.zzz" exactly (no blanks), as the parts of the
-// date-time jetDateTimeFromValue gives for it; false for anything else.
-bool parseStoredDateTime(const char* p, qsizetype n, qint64* julianDay, int* msecs);
-
-// Registers Now, Year, DateAdd, Format, IIf, ... under their kx_ names.
-void registerJetFunctions(SqliteDb& db);
-
 } // namespace kx::data
 
 #endif
