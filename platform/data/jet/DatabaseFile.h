@@ -1,7 +1,6 @@
 // Creating and compacting embedded database files (ADOX Catalog.Create and
 // JRO JetEngine.CompactDatabase), from Jet connection strings.
-#ifndef KX_PLATFORM_DATA_DATABASEFILE_H
-#define KX_PLATFORM_DATA_DATABASEFILE_H
+#pragma once
 
 #include <QString>
 
@@ -20,5 +19,3 @@ void createDatabase(const QString& connectionString);
 void compactDatabase(const QString& sourceConnection, const QString& destinationConnection);
 
 } // namespace kx::data
-
-#endif

@@ -1,8 +1,7 @@
 // The embedded engine behind "Microsoft.Jet.OLEDB.4.0": one SQLite file per
 // database, plain through the system SQLite or encrypted through SQLCipher,
 // speaking Jet SQL through the translator.
-#ifndef KX_PLATFORM_DATA_JETSESSION_H
-#define KX_PLATFORM_DATA_JETSESSION_H
+#pragma once
 
 #include "platform/data/Session.h"
 
@@ -39,5 +38,3 @@ private:
 std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& password, bool readOnly);
 
 } // namespace kx::data
-
-#endif

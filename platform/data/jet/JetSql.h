@@ -2,8 +2,7 @@
 // system SQLite and SQLCipher's older engine run. Works on tokens, so quoted
 // literals are never rewritten; what it does not know passes through
 // unchanged. docs/jet-sql.md lists what is translated.
-#ifndef KX_PLATFORM_DATA_JETSQL_H
-#define KX_PLATFORM_DATA_JETSQL_H
+#pragma once
 
 #include "platform/data/DataType.h"
 
@@ -44,5 +43,3 @@ bool parseStoredIndexName(const QString& stored, const QString& table, QString* 
 QString jetDateTimeText(const QDateTime& dt);
 
 } // namespace kx::data
-
-#endif

@@ -2,8 +2,7 @@
  * engine runs on the system SQLite (plain files) and on the SQLCipher wrapper
  * (encrypted files) in the same process without their symbols meeting.
  * Plain C: the SQLCipher wrapper is compiled against SQLCipher's own header. */
-#ifndef KX_PLATFORM_DATA_SQLITEAPI_H
-#define KX_PLATFORM_DATA_SQLITEAPI_H
+#pragma once
 
 #ifdef __cplusplus
 extern "C" {
@@ -75,6 +74,4 @@ struct KxSqliteApi {
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

@@ -1,8 +1,7 @@
 // Internal to the embedded engine: one SQLite database reached through a
 // KxSqliteApi table (system SQLite or the SQLCipher wrapper), prepared
 // statements, and the mapping between Jet's types and SQLite's values.
-#ifndef KX_PLATFORM_DATA_SQLITEENGINE_H
-#define KX_PLATFORM_DATA_SQLITEENGINE_H
+#pragma once
 
 #include "platform/data/DataType.h"
 #include "platform/data/jet/SqliteApi.h"
@@ -99,5 +98,3 @@ private:
 };
 
 } // namespace kx::data
-
-#endif

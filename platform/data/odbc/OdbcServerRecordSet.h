@@ -8,8 +8,7 @@
 // Edits go through a RowStore on the main connection; the cursor reads a
 // snapshot taken when it was declared, so changed, deleted and added rows are
 // kept beside it and shown in its place. Sorting needs a client cursor.
-#ifndef KX_PLATFORM_DATA_ODBCSERVERRECORDSET_H
-#define KX_PLATFORM_DATA_ODBCSERVERRECORDSET_H
+#pragma once
 
 #include "platform/data/Parameter.h"
 #include "platform/data/RecordSet.h"
@@ -107,5 +106,3 @@ private:
 };
 
 } // namespace kx::data
-
-#endif

@@ -1,6 +1,5 @@
 // The ODBC provider ("MSDASQL") on unixODBC.
-#ifndef KX_PLATFORM_DATA_ODBCSESSION_H
-#define KX_PLATFORM_DATA_ODBCSESSION_H
+#pragma once
 
 #include "platform/data/Session.h"
 
@@ -12,5 +11,3 @@ namespace kx::data {
 std::shared_ptr<Session> openOdbcSession(const ConnectionString& cs);
 
 } // namespace kx::data
-
-#endif

@@ -1,8 +1,7 @@
 // The ODBC plumbing shared by the ODBC provider's session and its server-side
 // cursor: handles, diagnostics, type mapping, reading values and binding
 // parameters. Internal to the data access layer.
-#ifndef KX_PLATFORM_DATA_ODBCSUPPORT_H
-#define KX_PLATFORM_DATA_ODBCSUPPORT_H
+#pragma once
 
 #include "platform/data/DataError.h"
 #include "platform/data/DataType.h"
@@ -109,5 +108,3 @@ void execute(Stmt& st, const QString& sql, QList<Parameter>& params, std::vector
 void readOutputs(QList<Parameter>& params, std::vector<Bound>& bound);
 
 } // namespace kx::data::odbc
-
-#endif

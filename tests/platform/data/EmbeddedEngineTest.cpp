@@ -6,7 +6,7 @@
 #include "platform/data/jet/DatabaseFile.h"
 #include "platform/io/FileError.h"
 #include "platform/io/FileSeam.h"
-#include "tests/platform/data/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QCryptographicHash>
 #include <QDir>

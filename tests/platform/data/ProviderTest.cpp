@@ -5,7 +5,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/jet/DatabaseFile.h"
-#include "tests/platform/data/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QFile>
 #include <QRandomGenerator>

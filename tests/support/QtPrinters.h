@@ -1,6 +1,5 @@
 // Readable QString and QVariant values in test failure messages.
-#ifndef KX_TESTS_PLATFORM_DATA_QTPRINTERS_H
-#define KX_TESTS_PLATFORM_DATA_QTPRINTERS_H
+#pragma once
 
 #include <QString>
 #include <QVariant>
@@ -14,5 +13,3 @@ inline void PrintTo(const QVariant& v, std::ostream* os) {
     *os << v.typeName() << '(' << v.toString().toStdString() << ')';
 }
 QT_END_NAMESPACE
-
-#endif
