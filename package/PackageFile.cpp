@@ -1,18 +1,13 @@
 #include "package/PackageFile.h"
 
-#include "platform/data/DataError.h"
-#include "platform/data/FileSeam.h"
+#include "platform/io/StagedFile.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace kx::package {
 
@@ -34,18 +29,6 @@ Bytes readFile(const std::string& path) {
     return Bytes(s.begin(), s.end());
 }
 
-void writeAll(int fd, const Bytes& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw std::system_error(errno ? errno : EIO, std::generic_category());
-        done += std::size_t(n);
-    }
-}
-
 } // namespace
 
 void writePackagedLauncher(const PackageWriter& writer, const std::string& launcherPath,
@@ -56,27 +39,15 @@ void writePackagedLauncher(const PackageWriter& writer, const std::string& launc
     } catch (const PackageError& e) {
         fail(launcherPath + ": " + e.what());
     }
-    std::string staged = outputPath + ".XXXXXX";
-    const int fd = ::mkstemp(staged.data());
-    if (fd < 0)
-        fail("cannot create " + staged + ": " + std::strerror(errno));
-    const QString stagedName = QFile::decodeName(staged.c_str());
-    bool open = true;
     try {
-        writeAll(fd, file);
-        if (::fchmod(fd, 0755) != 0)
-            throw std::system_error(errno, std::generic_category());
-        open = false;
-        if (::close(fd) != 0)
-            throw std::system_error(errno, std::generic_category());
-        kx::data::replaceFile(stagedName, QFile::decodeName(outputPath.c_str()));
+        kx::io::StagedFile staged(QFile::decodeName(outputPath.c_str()), false);
+        staged.Write(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
+                                             qsizetype(file.size())));
+        staged.SetPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                              QFile::ExeOther);
+        staged.Commit();
     } catch (const std::exception& e) {
-        if (open)
-            ::close(fd);
-        try {
-            kx::data::FileSeam::current().remove(stagedName);
-        } catch (const kx::data::DataError&) {
-        }
         fail("cannot write " + outputPath + ": " + e.what());
     }
 }

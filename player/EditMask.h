@@ -2,8 +2,7 @@
 // or sign, L/l letter, A/a letter or digit, C/c any character, > < <> case,
 // ! trim, \ literal, _ blank, "mask;save literals;blank") turned into a Qt
 // input mask, and the variable's text read back from an entry.
-#ifndef KX_PLAYER_EDITMASK_H
-#define KX_PLAYER_EDITMASK_H
+#pragma once
 
 #include <QString>
 
@@ -29,5 +28,3 @@ private:
 };
 
 } // namespace kx::player
-
-#endif

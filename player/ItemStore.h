@@ -1,8 +1,7 @@
 // The publication's items: the script, the plug-in and the files the script
 // names (pictures, reports). A package extracts items into a private folder
 // on first use; a plain folder hands out its own files.
-#ifndef KX_PLAYER_ITEMSTORE_H
-#define KX_PLAYER_ITEMSTORE_H
+#pragma once
 
 #include <QByteArray>
 #include <QHash>
@@ -39,5 +38,3 @@ public:
 };
 
 } // namespace kx::player
-
-#endif

@@ -1,7 +1,6 @@
 // The page objects of a publication as widgets: push buttons (3), pictures
 // (4), lines (7), rich texts (8), text entries (9) and drop-down lists (11).
-#ifndef KX_PLAYER_PAGEOBJECTS_H
-#define KX_PLAYER_PAGEOBJECTS_H
+#pragma once
 
 #include "player/EditMask.h"
 #include "player/PubScript.h"
@@ -158,5 +157,3 @@ QWidget* createPageObject(const PubObject& object, PageEnvironment& env, QWidget
                           QString* error);
 
 } // namespace kx::player
-
-#endif

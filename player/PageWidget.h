@@ -1,7 +1,6 @@
 // One page of the publication: its background (colour, gradient or
 // wallpaper) and its objects, with the master page's objects beneath.
-#ifndef KX_PLAYER_PAGEWIDGET_H
-#define KX_PLAYER_PAGEWIDGET_H
+#pragma once
 
 #include "player/PageObjects.h"
 #include "player/PubScript.h"
@@ -37,5 +36,3 @@ private:
 };
 
 } // namespace kx::player
-
-#endif

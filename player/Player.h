@@ -1,7 +1,6 @@
 // The player: opens a publication (package or folder), hosts its plug-in,
 // shows its window and pages and runs its scripts; optionally a batch file.
-#ifndef KX_PLAYER_PLAYER_H
-#define KX_PLAYER_PLAYER_H
+#pragma once
 
 #include "player/ItemStore.h"
 #include "player/PageWidget.h"
@@ -134,5 +133,3 @@ private:
 };
 
 } // namespace kx::player
-
-#endif

@@ -1,8 +1,7 @@
 // Loads a plug-in (a .kxr shared object) through the binary interface only,
 // calls its exports in their documented order and serves its callbacks.
 // One plug-in per process: the callbacks are plain C functions.
-#ifndef KX_PLAYER_PLUGINHOST_H
-#define KX_PLAYER_PLUGINHOST_H
+#pragma once
 
 #include "platform/host/KxAbi.h"
 
@@ -87,5 +86,3 @@ private:
 };
 
 } // namespace kx::player
-
-#endif

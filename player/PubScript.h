@@ -1,7 +1,6 @@
 // The publication script RUNTIME.PUB as a tree: header keys, menu tree, master
 // page, pages with their objects, and subroutines.
-#ifndef KX_PLAYER_PUBSCRIPT_H
-#define KX_PLAYER_PUBSCRIPT_H
+#pragma once
 
 #include <QByteArray>
 #include <QList>
@@ -98,5 +97,3 @@ QString decodeScriptText(const QByteArray& bytes);
 QStringList scriptLines(const QString& value);
 
 } // namespace kx::player
-
-#endif

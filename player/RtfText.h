@@ -1,7 +1,6 @@
 // The subset of RTF that text objects use, as Qt rich text: text, font size,
 // bold, italic, underline, colour, paragraph alignment, line breaks.
-#ifndef KX_PLAYER_RTFTEXT_H
-#define KX_PLAYER_RTFTEXT_H
+#pragma once
 
 #include <QString>
 #include <functional>
@@ -22,5 +21,3 @@ public:
 };
 
 } // namespace kx::player
-
-#endif

@@ -1,6 +1,5 @@
 // One line of an action script split into its command word and parameters.
-#ifndef KX_PLAYER_SCRIPTCOMMAND_H
-#define KX_PLAYER_SCRIPTCOMMAND_H
+#pragma once
 
 #include <QString>
 #include <QStringList>
@@ -21,5 +20,3 @@ struct ScriptCommand {
 };
 
 } // namespace kx::player
-
-#endif

@@ -1,7 +1,6 @@
 // Runs action scripts: host commands, If ... Else ... EndIf, GoSub and the
 // plug-in's actions, with bracketed variables replaced in parameters.
-#ifndef KX_PLAYER_SCRIPTRUNNER_H
-#define KX_PLAYER_SCRIPTRUNNER_H
+#pragma once
 
 #include "player/ScriptCommand.h"
 
@@ -95,5 +94,3 @@ private:
 };
 
 } // namespace kx::player
-
-#endif

@@ -1,7 +1,6 @@
 // The publication's variables. Names are compared without regard to letter
 // case, and "[Name]" and "Name" are the same variable.
-#ifndef KX_PLAYER_VARIABLES_H
-#define KX_PLAYER_VARIABLES_H
+#pragma once
 
 #include <QHash>
 #include <QObject>
@@ -41,5 +40,3 @@ private:
 };
 
 } // namespace kx::player
-
-#endif

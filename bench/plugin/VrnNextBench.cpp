@@ -9,7 +9,7 @@
 #include "bench/plugin/BenchHost.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/host/KxAbi.h"
 
 #include <QApplication>

@@ -1,7 +1,6 @@
 // What a provider can do. Code above this layer asks these flags instead of
 // the provider's name.
-#ifndef KX_PLATFORM_DATA_CAPABILITIES_H
-#define KX_PLATFORM_DATA_CAPABILITIES_H
+#pragma once
 
 namespace kx::data {
 
@@ -17,5 +16,3 @@ struct Capabilities {
 };
 
 } // namespace kx::data
-
-#endif

@@ -1,8 +1,7 @@
 // The client-side cursor: all rows in memory, in compact storage. Built
 // from a RowStore, or as a plain in-memory record set from columns and rows
 // (changes then stay in memory).
-#ifndef KX_PLATFORM_DATA_CLIENTRECORDSET_H
-#define KX_PLATFORM_DATA_CLIENTRECORDSET_H
+#pragma once
 
 #include "platform/data/RecordSet.h"
 #include "platform/data/RowStore.h"
@@ -58,5 +57,3 @@ private:
 };
 
 } // namespace kx::data
-
-#endif

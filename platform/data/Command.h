@@ -1,7 +1,6 @@
 // A command with parameters, as ADO's Command: SQL text with "?" markers, a
 // table name, or a stored procedure with its parameters.
-#ifndef KX_PLATFORM_DATA_COMMAND_H
-#define KX_PLATFORM_DATA_COMMAND_H
+#pragma once
 
 #include "platform/data/Connection.h"
 
@@ -39,5 +38,3 @@ private:
 };
 
 } // namespace kx::data
-
-#endif

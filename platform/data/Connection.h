@@ -1,8 +1,7 @@
 // An open connection to a data source, opened from an ADO connection
 // string. "File Name=x.udl" reads the string from a .udl file; a ".dsn" file
 // goes to ODBC as a file DSN.
-#ifndef KX_PLATFORM_DATA_CONNECTION_H
-#define KX_PLATFORM_DATA_CONNECTION_H
+#pragma once
 
 #include "platform/data/Session.h"
 
@@ -54,5 +53,3 @@ private:
 };
 
 } // namespace kx::data
-
-#endif

@@ -2,8 +2,7 @@
 // compared without regard to case; values may be enclosed in single or
 // double quotes (a doubled quote inside stands for one) or in ODBC braces
 // ("}}" inside stands for "}"). Later items win over earlier ones.
-#ifndef KX_PLATFORM_DATA_CONNECTIONSTRING_H
-#define KX_PLATFORM_DATA_CONNECTIONSTRING_H
+#pragma once
 
 #include <QList>
 #include <QString>
@@ -34,5 +33,3 @@ private:
 };
 
 } // namespace kx::data
-
-#endif

@@ -1,7 +1,6 @@
 // An exact currency amount: a signed 64-bit count of ten-thousandths, the
 // range and precision of the Jet CURRENCY type.
-#ifndef KX_PLATFORM_DATA_CURRENCY_H
-#define KX_PLATFORM_DATA_CURRENCY_H
+#pragma once
 
 #include <QMetaType>
 #include <QString>
@@ -44,5 +43,3 @@ private:
 } // namespace kx::data
 
 Q_DECLARE_METATYPE(kx::data::Currency)
-
-#endif

@@ -1,8 +1,7 @@
 // The one error type of the data access layer: every failure of a provider,
 // a connection string, a statement or a record set operation arrives as a
 // DataError carrying the provider's own message text.
-#ifndef KX_PLATFORM_DATA_DATAERROR_H
-#define KX_PLATFORM_DATA_DATAERROR_H
+#pragma once
 
 #include <QString>
 #include <stdexcept>
@@ -45,5 +44,3 @@ inline constexpr const char* noCurrentRecord =
 QString couldNotFindFileMessage(const QString& path);
 
 } // namespace kx::data
-
-#endif

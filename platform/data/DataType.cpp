@@ -2,7 +2,7 @@
 
 #include "platform/data/Currency.h"
 #include "platform/data/DataError.h"
-#include "platform/data/SqliteEngine.h"
+#include "platform/data/DateTimeValue.h"
 
 #include <QDateTime>
 #include <charconv>

@@ -7,8 +7,7 @@
 // DBTimeStamp -> QDateTime (see makeDateTime); DBDate -> QDate; DBTime -> QTime; every text
 // type and Guid -> QString; every binary type -> QByteArray. A null value is
 // a default-constructed QVariant.
-#ifndef KX_PLATFORM_DATA_DATATYPE_H
-#define KX_PLATFORM_DATA_DATATYPE_H
+#pragma once
 
 #include <QDateTime>
 #include <QList>
@@ -94,5 +93,3 @@ inline int findBaseColumn(const QList<Column>& columns, const QString& name) {
 }
 
 } // namespace kx::data
-
-#endif

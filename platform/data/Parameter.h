@@ -1,6 +1,5 @@
 // A command parameter, as ADO's Parameter object.
-#ifndef KX_PLATFORM_DATA_PARAMETER_H
-#define KX_PLATFORM_DATA_PARAMETER_H
+#pragma once
 
 #include "platform/data/DataType.h"
 
@@ -24,5 +23,3 @@ struct Parameter {
 };
 
 } // namespace kx::data
-
-#endif

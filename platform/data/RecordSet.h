@@ -5,8 +5,7 @@
 // Positions: BOF is before the first record, EOF after the last; an empty
 // record set is both. Record numbers count from 1 in the current sort order.
 // Every failing operation throws DataError and leaves the position unchanged.
-#ifndef KX_PLATFORM_DATA_RECORDSET_H
-#define KX_PLATFORM_DATA_RECORDSET_H
+#pragma once
 
 #include "platform/data/DataType.h"
 
@@ -118,5 +117,3 @@ public:
 };
 
 } // namespace kx::data
-
-#endif

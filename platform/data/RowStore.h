@@ -1,8 +1,7 @@
 // Where a client-side record set's rows come from and where its changes go.
 // The embedded engine and ODBC implement it for single-table results;
 // a record set without one lives only in memory.
-#ifndef KX_PLATFORM_DATA_ROWSTORE_H
-#define KX_PLATFORM_DATA_ROWSTORE_H
+#pragma once
 
 #include "platform/data/DataType.h"
 
@@ -49,5 +48,3 @@ public:
 };
 
 } // namespace kx::data
-
-#endif

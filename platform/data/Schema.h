@@ -25,13 +25,10 @@
 //     PROCEDURE_NAME, PARAMETER_NAME, ORDINAL_POSITION, PARAMETER_TYPE
 //     (1 input, 2 input-output, 3 output, 4 return value), DATA_TYPE,
 //     CHARACTER_MAXIMUM_LENGTH, TYPE_NAME
-#ifndef KX_PLATFORM_DATA_SCHEMA_H
-#define KX_PLATFORM_DATA_SCHEMA_H
+#pragma once
 
 namespace kx::data {
 
 enum class SchemaKind { Tables, Columns, Indexes, PrimaryKeys, Procedures, ProcedureParameters };
 
 } // namespace kx::data
-
-#endif

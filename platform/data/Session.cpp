@@ -2,8 +2,8 @@
 
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
-#include "platform/data/JetSession.h"
-#include "platform/data/OdbcSession.h"
+#include "platform/data/jet/JetSession.h"
+#include "platform/data/odbc/OdbcSession.h"
 
 #include <QFile>
 #include <QFileInfo>

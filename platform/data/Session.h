@@ -1,8 +1,7 @@
 // The provider interface behind a Connection. One implementation per
 // provider (the embedded engine, ODBC); layers above use Connection and
 // Command and never name a provider.
-#ifndef KX_PLATFORM_DATA_SESSION_H
-#define KX_PLATFORM_DATA_SESSION_H
+#pragma once
 
 #include "platform/data/Capabilities.h"
 #include "platform/data/Parameter.h"
@@ -50,5 +49,3 @@ public:
 std::shared_ptr<Session> openSession(const ConnectionString& cs);
 
 } // namespace kx::data
-
-#endif

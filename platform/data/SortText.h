@@ -1,7 +1,6 @@
 // Sort texts ("[Name] ASC,[City] DESC") and the value order every sort and
 // search of the data layers shares.
-#ifndef KX_PLATFORM_DATA_SORTTEXT_H
-#define KX_PLATFORM_DATA_SORTTEXT_H
+#pragma once
 
 #include "platform/data/DataType.h"
 
@@ -32,5 +31,3 @@ void sortRows(std::vector<std::int32_t>& ids, const std::vector<SortKey>& keys,
               const std::function<Value(std::int32_t, int)>& valueOf);
 
 } // namespace kx::data
-
-#endif

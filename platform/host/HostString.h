@@ -1,7 +1,6 @@
 // Host texts: how a text crosses the boundary through a pointer variable.
 // Both sides use the C library's malloc and free for these blocks.
-#ifndef KX_PLATFORM_HOST_HOSTSTRING_H
-#define KX_PLATFORM_HOST_HOSTSTRING_H
+#pragma once
 
 #include "platform/host/KxAbi.h"
 
@@ -60,5 +59,3 @@ inline std::string GetHostVariable(KxGetVariableFn getVariable, const char* name
 }
 
 } // namespace kx::host
-
-#endif

@@ -3,8 +3,7 @@
 // convention; texts are NUL-terminated UTF-8. Texts handed across the boundary
 // through a pointer variable are malloc'ed by the side that fills the variable
 // and freed with free() by the side that receives them.
-#ifndef KX_PLATFORM_HOST_KXABI_H
-#define KX_PLATFORM_HOST_KXABI_H
+#pragma once
 
 #include <stdbool.h>
 #include <stdint.h>
@@ -84,6 +83,4 @@ typedef void(KX_CALL* KxMessageFn)(int32_t);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

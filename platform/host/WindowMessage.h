@@ -1,7 +1,6 @@
 // Window messages between host page objects and the plug-in's table windows,
 // carried as custom Qt events with the Windows message's two parameters.
-#ifndef KX_PLATFORM_HOST_WINDOWMESSAGE_H
-#define KX_PLATFORM_HOST_WINDOWMESSAGE_H
+#pragma once
 
 #include <QEvent>
 #include <cstdint>
@@ -36,5 +35,3 @@ private:
 };
 
 } // namespace kx::host
-
-#endif

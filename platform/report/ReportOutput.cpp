@@ -1,8 +1,11 @@
 #include "platform/report/ReportOutput.h"
 
+#include "platform/io/FileError.h"
+#include "platform/io/StagedFile.h"
 #include "platform/report/TextMeasure.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -189,18 +192,33 @@ bool writePdf(const PreparedReport& report, const QString& path, const QString& 
         *error = QStringLiteral("\"%1\" is not a page range of this report.").arg(range);
         return false;
     }
-    {
+    // A file that cannot be written is refused as before; opening it to
+    // append leaves it as it is.
+    if (QFileInfo::exists(path)) {
         QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly)) {
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
             *error = QStringLiteral("Cannot create file \"%1\". %2").arg(path, probe.errorString());
             return false;
         }
     }
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Kestrom report engine"));
-    writer.setTitle(title);
-    if (!paintPages(report, &writer, outputPages(first, last, copies), {}, error)) {
+    // The old PDF stays as it is until the new one is complete.
+    try {
+        io::StagedFile staged(path, false);
+        if (QFileInfo::exists(path)) {
+            staged.SetPermissions(QFile::permissions(path));
+        }
+        {
+            QPdfWriter writer(staged.Path());
+            writer.setResolution(1200);
+            writer.setCreator(QStringLiteral("Kestrom report engine"));
+            writer.setTitle(title);
+            if (!paintPages(report, &writer, outputPages(first, last, copies), {}, error)) {
+                return false;
+            }
+        }
+        staged.Commit();
+    } catch (const io::FileError& e) {
+        *error = e.message();
         return false;
     }
     return true;

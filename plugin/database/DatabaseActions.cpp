@@ -1,8 +1,8 @@
 #include "plugin/database/DatabaseActions.h"
 
 #include "platform/data/DataError.h"
-#include "platform/data/DatabaseFile.h"
-#include "platform/data/FileSeam.h"
+#include "platform/data/jet/DatabaseFile.h"
+#include "platform/io/StagedFile.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
@@ -61,11 +61,6 @@ std::string JetText(std::string_view file) {
 }
 
 // The compacted copy's name: the extension replaced by ".$$$".
-std::string CompactTempName(const std::string& file) {
-    const std::string ext = FileExtension(file);
-    return file.substr(0, file.size() - ext.size()) + ".$$$";
-}
-
 } // namespace
 
 void OpenDatabase(const std::string& id, const std::string& connection) {
@@ -150,28 +145,21 @@ void CompactAccessDatabase(const std::string& file, const std::string& options) 
         std::string password;
         bool encrypted = false;
         ReadFileOptions(options, password, encrypted);
-        const std::string temp = CompactTempName(resolved);
         std::string passwordItem;
         if (!password.empty()) {
             passwordItem = "Jet OLEDB:Database Password=" + ConnectionValue(password) + ";";
         }
         const std::string source = JetText(resolved) + passwordItem;
-        std::string destination = JetText(temp) + passwordItem;
+        // The compacted copy takes the file's place in one step: the database
+        // file is the old one or the compacted one, never missing.
+        kx::io::StagedFile staged(ToQString(resolved),
+                                  kx::io::StagedFile::WriterCreates{{"-journal"}});
+        std::string destination = JetText(staged.Path().toStdString()) + passwordItem;
         if (encrypted) {
             destination += "Jet OLEDB:Encrypt Database=True;";
         }
         kx::data::compactDatabase(ToQString(source), ToQString(destination));
-        // One atomic rename instead of delete-then-rename: the database file is
-        // the old one or the compacted one, never missing.
-        try {
-            kx::data::replaceFile(ToQString(temp), ToQString(resolved));
-        } catch (...) {
-            try {
-                kx::data::FileSeam::current().remove(ToQString(temp));
-            } catch (...) {
-            }
-            throw;
-        }
+        staged.Commit();
     } catch (const std::exception& e) {
         ReportException(e);
     }

@@ -1,8 +1,8 @@
 #include "plugin/objects/BlobFile.h"
 
 #include "platform/data/DataError.h"
-#include "platform/data/FileSeam.h"
 #include "platform/dataset/Field.h"
+#include "platform/io/StagedFile.h"
 #include "plugin/base/BlobTag.h"
 
 #include <QDateTime>
@@ -112,35 +112,10 @@ bool ExportBlobToFile(const kx::dataset::Field& field, QString& fileName, QStrin
             target.chop(1);
             target += ext;
         }
-        // Written beside the target and put in its place in one step, so a
-        // failed export never leaves half a file under the name asked for.
-        QFileInfo info(target);
-        int fd = -1;
-        QString staged;
-        for (int i = 0; fd < 0; ++i) {
-            staged = info.absolutePath() + "/." + info.fileName() + ".part" + QString::number(i);
-            fd = ::open(QFile::encodeName(staged).constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd < 0 && errno != EEXIST) {
-                throw kx::data::DataError(
-                    QStringLiteral("Cannot create file \"%1\". %2").arg(target, strerror(errno)));
-            }
-        }
-        try {
-            WriteAll(fd, blob.constData(), c.length, target);
-            if (::close(fd) != 0) {
-                fd = -1;
-                throw kx::data::DataError(QStringLiteral("Cannot write file \"%1\".").arg(target));
-            }
-            fd = -1;
-            kx::data::replaceFile(staged, target);
-        } catch (...) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            QFile::remove(staged);
-            throw;
-        }
+        // Staged, so a failed export never leaves half a file under the name asked for.
+        kx::io::StagedFile out(target, false);
+        out.Write(QByteArray::fromRawData(blob.constData(), c.length));
+        out.Commit();
         fileName = target;
         return true;
     } catch (const std::exception& e) {

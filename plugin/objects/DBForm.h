@@ -2,7 +2,7 @@
 // connection and the database's table objects, and offers the table
 // bookkeeping that the table, schema and report actions rely on.
 //
-// Table objects (plugin/tables/DBTable.h) make themselves with
+// Table objects (plugin/objects/DBTable.h) make themselves with
 // TADOTableForm::OpenTableObject, which adds them here with AddTable.
 #pragma once
 

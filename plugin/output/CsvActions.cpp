@@ -3,6 +3,7 @@
 #include "platform/data/DataError.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/FormatSettings.h"
+#include "platform/io/StagedFile.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
@@ -15,7 +16,6 @@
 #include "plugin/output/CsvText.h"
 #include "plugin/output/DBExport.h"
 #include "plugin/output/OutputCommon.h"
-#include "plugin/output/StagedFile.h"
 
 #include <QFile>
 
@@ -121,7 +121,7 @@ void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
     }
     // An unknown encoding fails before the file is touched.
     CsvEncoder(o.encoding, false);
-    StagedFile out(file, o.append);
+    kx::io::StagedFile out(file, o.append);
     const QByteArray tail = out.Tail();
     // The mark belongs at the start of the file only.
     QStringEncoder encoder = CsvEncoder(o.encoding, o.bom && tail.isEmpty());

@@ -3,9 +3,9 @@
 #include "platform/data/DataError.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/io/StagedFile.h"
 #include "plugin/objects/TableGrid.h"
 #include "plugin/output/OutputCommon.h"
-#include "plugin/output/StagedFile.h"
 
 #include <QFontInfo>
 #include <algorithm>
@@ -214,7 +214,7 @@ void TCustomDBGridExport::ForEachRecord(const std::function<void(int number)>& w
 }
 
 void TCustomDBGridExport::WriteFile() {
-    StagedFile out(FileName, false);
+    kx::io::StagedFile out(FileName, false);
     out.Write(document_);
     out.Commit();
 }

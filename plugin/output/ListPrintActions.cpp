@@ -14,7 +14,7 @@
 #include "plugin/output/OutputCommon.h"
 #include "plugin/output/PrintUnit.h"
 
-#include "platform/data/FileSeam.h"
+#include "platform/io/StagedFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -105,21 +105,16 @@ void ApplyPrintOptions(TPrintReport& r, std::string_view text, QString& pdfFile)
 // Prints to a PDF file written beside the target and put in its place whole.
 void PrintToPdf(TPrintReport& r, const QString& file) {
     const QFileInfo info(file);
-    const QString staged = info.absolutePath() + "/." + info.fileName() + ".part";
-    QFile::remove(staged);
-    try {
-        {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(staged);
-            printer.setDocName(info.completeBaseName());
-            r.Print(printer);
-        }
-        kx::data::replaceFile(staged, file);
-    } catch (...) {
-        QFile::remove(staged);
-        throw;
+    // Under a name of its own, so two prints to one file never share a staged file.
+    kx::io::StagedFile staged(file, kx::io::StagedFile::WriterCreates{});
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(staged.Path());
+        printer.setDocName(info.completeBaseName());
+        r.Print(printer);
     }
+    staged.Commit();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The database password setting as the build wrote it into its private file,
 // so that no compile command carries it.
-#ifndef KX_TESTS_APP_DBPASSWORD_H
-#define KX_TESTS_APP_DBPASSWORD_H
+#pragma once
 
 #include <QFile>
 #include <QString>
@@ -17,5 +16,3 @@ inline QString StatementDbPassword() {
 }
 
 } // namespace kx::test
-
-#endif

@@ -4,9 +4,10 @@
 #include "package/statement/database/StatementDatabase.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
-#include "platform/data/FileSeam.h"
 #include "platform/data/RecordSet.h"
 #include "platform/data/Schema.h"
+#include "platform/io/FileError.h"
+#include "platform/io/FileSeam.h"
 #include "tests/app/DbPassword.h"
 
 #include <gtest/gtest.h>
@@ -265,10 +266,10 @@ TEST_F(OpenDatabase, SampleTransactionsHaveTwentyLinesThatAddUp) {
 // ---- The writer
 
 // Fails the rename that would put a new file in place.
-class FailingRename : public kx::data::FileSeam {
+class FailingRename : public kx::io::FileSeam {
 public:
     void rename(const QString&, const QString&) override {
-        throw DataError(QStringLiteral("rename refused"));
+        throw kx::io::FileError(QStringLiteral("rename refused"));
     }
 };
 
@@ -299,10 +300,10 @@ TEST(StatementDatabaseWriter, FailureLeavesTheOldFileAndNoLeftovers) {
         old.write("the user's database");
     }
     FailingRename seam;
-    kx::data::FileSeam::set(&seam);
+    kx::io::FileSeam::set(&seam);
     QString error;
     const bool written = kx::statement::writeStatementDatabase(path, "pw", &error);
-    kx::data::FileSeam::set(nullptr);
+    kx::io::FileSeam::set(nullptr);
     EXPECT_FALSE(written);
     EXPECT_TRUE(error.contains("rename refused")) << error.toStdString();
     EXPECT_FALSE(error.contains("pw\"")) << "the message names no password";

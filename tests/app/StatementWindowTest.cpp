@@ -8,6 +8,7 @@
 #include "platform/data/RecordSet.h"
 #include "player/Player.h"
 #include "tests/app/DbPassword.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <ostream>
-
-// Readable values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 using namespace kx::player;
 

@@ -3,8 +3,8 @@
 #include "package/PackageFile.h"
 #include "package/PackageReader.h"
 #include "package/PackageWriter.h"
-#include "platform/data/DataError.h"
-#include "platform/data/FileSeam.h"
+#include "platform/io/FileError.h"
+#include "platform/io/FileSeam.h"
 #include "tests/package/PackageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -246,7 +246,7 @@ TEST_F(PackageFileTest, PackerProgramBuildsFromAManifest) {
 }
 
 // A seam that fails at one chosen step.
-class FailingSeam : public kx::data::FileSeam {
+class FailingSeam : public kx::io::FileSeam {
 public:
     explicit FailingSeam(std::string step) : step_(std::move(step)) {}
     void syncFile(const QString& path) override {
@@ -265,7 +265,7 @@ public:
 private:
     void failAt(const char* step) {
         if (step_ == step)
-            throw kx::data::DataError(QStringLiteral("injected failure"));
+            throw kx::io::FileError(QStringLiteral("injected failure"));
     }
     std::string step_;
 };
@@ -283,9 +283,9 @@ TEST_F(PackageFileTest, FailedWriteLeavesTheOldOutputOrTheNewOneWhole) {
          {Case{"syncFile", false}, Case{"rename", false}, Case{"syncFolder", true}}) {
         SCOPED_TRACE(c.step);
         FailingSeam seam(c.step);
-        kx::data::FileSeam::set(&seam);
+        kx::io::FileSeam::set(&seam);
         EXPECT_THROW(writePackagedLauncher(sampleWriter(contents), launcher, out), PackageError);
-        kx::data::FileSeam::set(nullptr);
+        kx::io::FileSeam::set(nullptr);
         if (c.replaced) {
             EXPECT_EQ(PackageReader::open(out).items().size(), contents.size());
         } else {

@@ -18,8 +18,7 @@
 // The plug-in's callbacks carry no context, so only one FakeHost may be alive
 // at a time (the constructor throws otherwise). Everything runs on the
 // calling thread, as in a real host.
-#ifndef KX_TESTS_SUPPORT_FAKEHOST_H
-#define KX_TESTS_SUPPORT_FAKEHOST_H
+#pragma once
 
 #include "platform/host/KxAbi.h"
 
@@ -149,5 +148,3 @@ private:
 };
 
 } // namespace kx::test
-
-#endif

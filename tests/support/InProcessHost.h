@@ -1,8 +1,7 @@
 // The host's side for white-box tests that link the plug-in's code into the
 // test itself: variables in a map, version 4.0.9, and an answer to request 7
 // (a page object's window) when one is set.
-#ifndef KX_TESTS_SUPPORT_INPROCESSHOST_H
-#define KX_TESTS_SUPPORT_INPROCESSHOST_H
+#pragma once
 
 #include "platform/host/HostString.h"
 #include "plugin/base/HostLink.h"
@@ -48,5 +47,3 @@ inline void InstallInProcessHost() {
 }
 
 } // namespace kx::test
-
-#endif

@@ -1,7 +1,6 @@
 // Reading PDFs back in tests: the poppler tools' output, and every word of a
 // PDF with its box, as `pdftotext -bbox` reports it.
-#ifndef KX_TESTS_SUPPORT_PDFTEXT_H
-#define KX_TESTS_SUPPORT_PDFTEXT_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -51,5 +50,3 @@ inline QList<PdfWord> PdfWords(const QString& pdf) {
 }
 
 } // namespace kx::test
-
-#endif

@@ -4,18 +4,17 @@
 #include "platform/data/Connection.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
-#include "platform/data/DatabaseFile.h"
-#include "platform/data/FileSeam.h"
+#include "platform/data/jet/DatabaseFile.h"
+#include "platform/io/FileError.h"
+#include "platform/io/StagedFile.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRandomGenerator>
 
 #include <array>
 #include <cstdint>
@@ -173,31 +172,6 @@ QString jetConnection(const QString& path, const QString& password) {
     return cs.toString();
 }
 
-// A staging name beside the target that nobody else uses.
-QString stagingPath(const QString& target) {
-    const QFileInfo fi(target);
-    return fi.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.new")
-            .arg(fi.fileName())
-            .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
-}
-
-// Removes the staged file (and a journal SQLite may have left) unless released.
-class Staged {
-public:
-    explicit Staged(QString path) : path_(std::move(path)) {}
-    ~Staged() {
-        if (!path_.isEmpty()) {
-            QFile::remove(path_);
-            QFile::remove(path_ + QStringLiteral("-journal"));
-        }
-    }
-    void release() { path_.clear(); }
-
-private:
-    QString path_;
-};
-
 } // namespace
 
 QStringList statementDetailsTextColumns() {
@@ -275,13 +249,14 @@ bool writeStatementDatabase(const QString& path, const QString& password, QStrin
         *error = QStringLiteral("the database password is empty; the file must be encrypted");
         return false;
     }
-    const QString staged = stagingPath(path);
-    Staged cleanup(staged);
+    // SQLite creates the staged file, and may leave a journal beside it.
+    io::StagedFile staged(QFileInfo(path).absoluteFilePath(),
+                          io::StagedFile::WriterCreates{{QStringLiteral("-journal")}});
     try {
-        data::createDatabase(jetConnection(staged, password));
+        data::createDatabase(jetConnection(staged.Path(), password));
         {
             data::Connection db;
-            db.open(jetConnection(staged, password));
+            db.open(jetConnection(staged.Path(), password));
             db.beginTransaction();
             db.execute(createTableSql(kDetails, statementDetailsTextColumns(), true));
             db.execute(createTableSql(kTransactions, statementTransactionsTextColumns(), false));
@@ -290,10 +265,11 @@ bool writeStatementDatabase(const QString& path, const QString& password, QStrin
             db.commit();
             db.close();
         }
-        data::replaceFile(staged, QFileInfo(path).absoluteFilePath());
-        cleanup.release();
+        staged.Commit();
         return true;
     } catch (const data::DataError& e) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, e.message());
+    } catch (const io::FileError& e) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, e.message());
     } catch (const std::exception& e) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(e.what()));

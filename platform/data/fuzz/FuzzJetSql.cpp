@@ -1,6 +1,6 @@
 // libFuzzer target: the Jet SQL translator never crashes, and a text without
 // anything to translate comes out as it went in.
-#include "platform/data/JetSql.h"
+#include "platform/data/jet/JetSql.h"
 
 #include <cstdlib>
 

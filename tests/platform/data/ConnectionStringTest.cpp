@@ -1,7 +1,7 @@
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
 
-#include "tests/platform/data/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

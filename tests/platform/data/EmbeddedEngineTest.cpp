@@ -3,9 +3,10 @@
 #include "platform/data/Connection.h"
 #include "platform/data/Currency.h"
 #include "platform/data/DataError.h"
-#include "platform/data/DatabaseFile.h"
-#include "platform/data/FileSeam.h"
-#include "tests/platform/data/QtPrinters.h"
+#include "platform/data/jet/DatabaseFile.h"
+#include "platform/io/FileError.h"
+#include "platform/io/FileSeam.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -300,7 +301,7 @@ TEST_F(Embedded, CommandsBindParameters) {
 namespace {
 
 // Fails the n-th step taken through the file seam.
-class FailingSeam : public FileSeam {
+class FailingSeam : public kx::io::FileSeam {
 public:
     explicit FailingSeam(int failAt) : failAt_(failAt) {}
     void syncFile(const QString& p) override { step(), FileSeam::syncFile(p); }
@@ -311,7 +312,7 @@ public:
 private:
     void step() {
         if (++steps == failAt_)
-            throw DataError(QStringLiteral("injected failure"));
+            throw kx::io::FileError(QStringLiteral("injected failure"));
     }
     int failAt_;
 };
@@ -344,17 +345,17 @@ TEST_F(Embedded, CompactionKeepsRowsAndPasswordAndFailsCleanly) {
         // Any failing step leaves no destination and the source as it was.
         for (int failAt = 1; failAt <= 3; ++failAt) {
             FailingSeam seam(failAt);
-            FileSeam::set(&seam);
+            kx::io::FileSeam::set(&seam);
             EXPECT_EQ(errorOf([&] { compactDatabase(srcConn, jet(dst, c.destinationExtra)); }),
                       QStringLiteral("injected failure"));
-            FileSeam::set(nullptr);
+            kx::io::FileSeam::set(nullptr);
             if (failAt < 3) {
                 EXPECT_FALSE(QFile::exists(dst));
             } else {
                 QFile::remove(dst); // renamed before the folder sync failed
             }
             EXPECT_EQ(
-                QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Hidden | QDir::Files),
+                QDir(dir.path()).entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::Files),
                 QStringList());
         }
         EXPECT_EQ(digest(src), before);

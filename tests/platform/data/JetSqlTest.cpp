@@ -1,6 +1,6 @@
-#include "platform/data/JetSql.h"
+#include "platform/data/jet/JetSql.h"
 
-#include "tests/platform/data/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Which statements the ODBC provider may run as a declared server cursor: one
 // query, nothing that changes data, never a second statement.
-#include "platform/data/OdbcServerRecordSet.h"
+#include "platform/data/odbc/OdbcServerRecordSet.h"
 
 #include <gtest/gtest.h>
 

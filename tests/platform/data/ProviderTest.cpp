@@ -4,8 +4,8 @@
 #include "platform/data/Command.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
-#include "platform/data/DatabaseFile.h"
-#include "tests/platform/data/QtPrinters.h"
+#include "platform/data/jet/DatabaseFile.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -10,7 +10,7 @@
 #include "platform/data/Currency.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
-#include "tests/platform/dataset/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 namespace kx::dataset::testing {
 

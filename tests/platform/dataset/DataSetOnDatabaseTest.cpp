@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "tests/platform/dataset/DataSetFixture.h"
 
 using namespace kx::dataset;

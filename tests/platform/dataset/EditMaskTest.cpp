@@ -1,7 +1,7 @@
 // Edit masks: applying a value, reading a value back, and the Qt input mask.
 #include <gtest/gtest.h>
 
-#include "tests/platform/dataset/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include "platform/dataset/EditMask.h"
 

@@ -1,7 +1,7 @@
 // The kind table and the kind groups the table objects rely on.
 #include <gtest/gtest.h>
 
-#include "tests/platform/dataset/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include "platform/dataset/FieldKind.h"
 

@@ -1,7 +1,7 @@
 // Number and date-time format rules in an English and a comma-decimal locale.
 #include <gtest/gtest.h>
 
-#include "tests/platform/dataset/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include "platform/dataset/DateTimeFormat.h"
 #include "platform/dataset/NumberFormat.h"

@@ -1,10 +1,15 @@
 // A banded report written to PDF and read back with the poppler tools.
 #include "ReportTestSupport.h"
 
+#include "platform/io/FileError.h"
+#include "platform/io/FileSeam.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportFile.h"
 #include "platform/report/ReportProgressWindow.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QPrinter>
@@ -188,6 +193,61 @@ TEST_F(PdfOutput, RangesAndCopies) {
     }
     EXPECT_FALSE(engine_.exportPdf(dir_.filePath(QStringLiteral("no/such/folder.pdf")), QString(),
                                    1, &error));
+}
+
+namespace {
+
+// Fails one chosen step of putting the new PDF in place.
+class FailingStep : public kx::io::FileSeam {
+public:
+    explicit FailingStep(QString step) : step_(std::move(step)) {}
+    void syncFile(const QString& path) override {
+        check(QStringLiteral("syncFile"));
+        FileSeam::syncFile(path);
+    }
+    void rename(const QString& from, const QString& to) override {
+        check(QStringLiteral("rename"));
+        FileSeam::rename(from, to);
+    }
+
+private:
+    void check(const QString& step) {
+        if (step == step_) {
+            throw kx::io::FileError(QStringLiteral("%1 refused").arg(step));
+        }
+    }
+    QString step_;
+};
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(PdfOutput, AFailedOutputLeavesTheOldPdfAsItWas) {
+    const QString file = pdf(QStringLiteral("5"), 1);
+    const QByteArray old = fileBytes(file);
+    ASSERT_EQ(pdfPages(file), 1);
+    for (const QString& step : {QStringLiteral("syncFile"), QStringLiteral("rename")}) {
+        FailingStep seam(step);
+        kx::io::FileSeam::set(&seam);
+        QString error;
+        const bool written = engine_.exportPdf(file, QString(), 1, &error);
+        kx::io::FileSeam::set(nullptr);
+        EXPECT_FALSE(written) << step.toStdString();
+        EXPECT_EQ(error, step + QStringLiteral(" refused"));
+        EXPECT_EQ(fileBytes(file), old) << step.toStdString();
+        EXPECT_EQ(
+            QDir(dir_.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
+            QStringList{QFileInfo(file).fileName()})
+            << "nothing staged is left beside it";
+    }
+    // Once the steps succeed the new PDF replaces the old one whole.
+    QString error;
+    ASSERT_TRUE(engine_.exportPdf(file, QString(), 1, &error)) << error.toStdString();
+    EXPECT_EQ(pdfPages(file), 7);
 }
 
 TEST_F(PdfOutput, PaperSizeAndOrientationReachThePdf) {

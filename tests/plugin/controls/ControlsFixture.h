@@ -1,10 +1,9 @@
 // A data set over a fresh embedded database file, and event helpers for
 // driving widgets without a window system.
-#ifndef KX_TESTS_PLUGIN_CONTROLS_CONTROLSFIXTURE_H
-#define KX_TESTS_PLUGIN_CONTROLS_CONTROLSFIXTURE_H
+#pragma once
 
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
 
@@ -74,5 +73,3 @@ protected:
 };
 
 } // namespace kx::test
-
-#endif

@@ -1,7 +1,6 @@
 // A grid of 420 x 160 pixels with 20-pixel rows and 45-pixel columns over
 // table T of ControlsFixture, shown offscreen.
-#ifndef KX_TESTS_PLUGIN_CONTROLS_GRIDFIXTURE_H
-#define KX_TESTS_PLUGIN_CONTROLS_GRIDFIXTURE_H
+#pragma once
 
 #include "plugin/controls/KesDBGrid.h"
 #include "tests/plugin/controls/ControlsFixture.h"
@@ -33,5 +32,3 @@ protected:
 };
 
 } // namespace kx::plugin
-
-#endif

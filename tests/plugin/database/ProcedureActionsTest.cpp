@@ -1,7 +1,7 @@
 // The stored-procedure actions through the test host: the embedded engine,
 // which has none, and a PostgreSQL procedure with input, input-output and
 // output parameters through ODBC (scripts/services/postgres.sh).
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/FakeHost.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // created, listed, tested and dropped on the embedded engine, and the same
 // on PostgreSQL through ODBC (scripts/services/postgres.sh).
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/FakeHost.h"
 
 #include <QApplication>

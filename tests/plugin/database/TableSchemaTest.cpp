@@ -1,7 +1,7 @@
 // White-box: TableExistsIn with and without the cached name list and with the
 // names of result-only table objects, on an embedded database.
 #include "plugin/database/TableSchema.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/objects/DBForm.h"
 #include "plugin/objects/DBTable.h"

@@ -130,6 +130,12 @@ TEST_F(CsvActionsTest, FailedExportLeavesNoFileBehind) {
     EXPECT_EQ(left, QStringList{"clients.mdb"});
 }
 
+TEST_F(CsvActionsTest, AFileErrorIsReportedWithItsOwnText) {
+    const std::string target = Path("nofolder/x.csv");
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {target, ""}));
+    EXPECT_EQ(Error(), "Cannot create file \"" + target + "\". No such file or directory");
+}
+
 TEST_F(CsvActionsTest, RoundTripsThroughEveryDelimiter) {
     for (const char* delimiter : {",", "|", "||", "\t", "ab"}) {
         SCOPED_TRACE(delimiter);

@@ -1,11 +1,10 @@
 // A test host with the plug-in loaded and database "DB" open on a fresh
 // embedded file holding table Clients (three rows) and an empty copy of it.
-#ifndef KX_TESTS_PLUGIN_OUTPUT_OUTPUTHOSTFIXTURE_H
-#define KX_TESTS_PLUGIN_OUTPUT_OUTPUTHOSTFIXTURE_H
+#pragma once
 
 #include "platform/data/Connection.h"
 #include "platform/data/Currency.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/FakeHost.h"
 
 #include <QApplication>
@@ -107,5 +106,3 @@ protected:
 };
 
 } // namespace kx::test
-
-#endif

@@ -1,10 +1,7 @@
-// Export and print internals linked directly: CSV text rules, the staged file
-// under failing file steps, markup pieces, placeholders, and exports of a
-// grid with a hidden column in the middle.
+// Export and print internals linked directly: CSV text rules, markup pieces,
+// placeholders, and exports of a grid with a hidden column in the middle.
 #include "platform/data/Connection.h"
-#include "platform/data/DataError.h"
-#include "platform/data/DatabaseFile.h"
-#include "platform/data/FileSeam.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/host/HostString.h"
 #include "plugin/base/HostLink.h"
 #include "plugin/host/Dispatch.h"
@@ -15,13 +12,11 @@
 #include "plugin/output/CsvText.h"
 #include "plugin/output/DBExport.h"
 #include "plugin/output/PrintUnit.h"
-#include "plugin/output/StagedFile.h"
 #include "tests/plugin/output/XmlLint.h"
 #include "tests/support/InProcessHost.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -186,65 +181,6 @@ TEST(CsvText, ReadsWindows1252WhenNotUtf8) {
     int number = 0;
     ASSERT_TRUE(reader.Next(line, number));
     EXPECT_EQ(line, expected);
-}
-
-// Fails the chosen step of putting a file in place.
-class FailingSeam : public kx::data::FileSeam {
-public:
-    std::string failAt;
-    void syncFile(const QString& path) override {
-        Check("sync");
-        FileSeam::syncFile(path);
-    }
-    void rename(const QString& from, const QString& to) override {
-        Check("rename");
-        FileSeam::rename(from, to);
-    }
-
-private:
-    void Check(const char* step) {
-        if (failAt == step) {
-            throw kx::data::DataError(QStringLiteral("step failed"));
-        }
-    }
-};
-
-TEST(StagedFile, FailedStepKeepsTheOldFileAndLeavesNoPart) {
-    QTemporaryDir dir;
-    const QString target = dir.filePath("out.csv");
-    {
-        QFile f(target);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old");
-    }
-    FailingSeam seam;
-    kx::data::FileSeam::set(&seam);
-    for (const char* step : {"sync", "rename"}) {
-        seam.failAt = step;
-        {
-            StagedFile out(target, true);
-            out.Write("new");
-            EXPECT_THROW(out.Commit(), kx::data::DataError) << step;
-        }
-        QFile f(target);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), "old") << step;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
-    }
-    seam.failAt.clear();
-    {
-        StagedFile out(target, true);
-        EXPECT_EQ(out.Tail(), "ld");
-        out.Write("+new");
-        out.Commit();
-    }
-    kx::data::FileSeam::set(nullptr);
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "old+new");
-    // Abandoned without Commit: nothing changes, nothing is left.
-    { StagedFile out(target, false); }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
 }
 
 TEST(MarkupPieces, SizesColoursNamesAndValues) {

@@ -2,7 +2,7 @@
 // reports written to PDF and read back with pdftotext, and the preview found
 // and driven while it is open.
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/report/ReportFile.h"
 #include "platform/report/ReportSource.h"
 #include "tests/support/FakeHost.h"

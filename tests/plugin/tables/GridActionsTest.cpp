@@ -1,7 +1,7 @@
 // The grid appearance actions, run through dispatch against a table object
 // whose grid and navigator the test inspects directly.
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/host/HostString.h"
 #include "plugin/base/HostLink.h"
 #include "plugin/controls/KesDBNavigator.h"

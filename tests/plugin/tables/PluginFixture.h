@@ -1,10 +1,9 @@
 // A test host with the plug-in loaded and one fresh embedded database file
 // opened as "DB"; each test creates the tables it needs with Sql().
-#ifndef KX_TESTS_PLUGIN_TABLES_PLUGINFIXTURE_H
-#define KX_TESTS_PLUGIN_TABLES_PLUGINFIXTURE_H
+#pragma once
 
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/FakeHost.h"
 
 #include <QApplication>
@@ -76,5 +75,3 @@ protected:
 };
 
 } // namespace kx::test
-
-#endif

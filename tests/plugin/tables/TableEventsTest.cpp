@@ -2,7 +2,7 @@
 // database default switch, post-error recovery, grid subroutines with their
 // guards, the window messages and the external cell editors.
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/host/HostString.h"
 #include "platform/host/WindowMessage.h"
 #include "plugin/base/HostLink.h"

@@ -1,7 +1,7 @@
 // Table objects as a publication sees them: through the test host, against an
 // embedded database file made fresh for every test.
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "platform/host/WindowMessage.h"
 #include "tests/support/FakeHost.h"
 

@@ -3,7 +3,7 @@
 // password-protected (encrypted) file, and PostgreSQL through ODBC (the
 // server comes from scripts/services/postgres.sh; without it these cases fail).
 #include "platform/data/Connection.h"
-#include "platform/data/DatabaseFile.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/FakeHost.h"
 
 #include <QApplication>

@@ -1,0 +1,591 @@
+// The common Jet functions, registered in every embedded connection under
+// kx_ names (the translator renames calls), so that they work the same on
+// both SQLite engines.
+#include "platform/data/jet/JetFunctions.h"
+
+#include "platform/data/DateTimeValue.h"
+#include "platform/data/jet/JetSql.h"
+#include "platform/data/jet/SqliteEngine.h"
+
+#include <QLocale>
+#include <QVector>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace kx::data {
+
+namespace {
+
+using Args = QVector<Value>;
+struct Failure {
+    QString message;
+};
+
+[[noreturn]] void mismatch() {
+    throw Failure{QStringLiteral("Data type mismatch in criteria expression.")};
+}
+
+bool anyNull(const Args& a, int n) {
+    for (int i = 0; i < n && i < a.size(); ++i)
+        if (a[i].isNull())
+            return true;
+    return false;
+}
+
+double num(const Value& v) {
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            mismatch();
+        return d;
+    }
+    return v.toDouble();
+}
+
+bool truth(const Value& v) {
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString().trimmed();
+        if (s.compare(u"true", Qt::CaseInsensitive) == 0)
+            return true;
+        if (s.compare(u"false", Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return num(v) != 0;
+}
+
+QDateTime dt(const Value& v) {
+    QDateTime d = jetDateTimeFromValue(v);
+    if (!d.isValid())
+        mismatch();
+    return d;
+}
+
+Value dtText(const QDateTime& d) {
+    return jetDateTimeText(d);
+}
+
+// Banker's rounding, as Jet's Round and CLng do.
+double roundEven(double x, int decimals) {
+    double f = std::pow(10.0, decimals);
+    return std::nearbyint(x * f) / f; // the default rounding mode: ties to even
+}
+
+qint64 toLong(const Value& v) {
+    double d = std::nearbyint(num(v));
+    if (!(d > -9.2e18 && d < 9.2e18))
+        throw Failure{QStringLiteral("Overflow")};
+    return qint64(d);
+}
+
+QString str(const Value& v) {
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QDateTime addInterval(const QString& interval, qint64 n, const QDateTime& d) {
+    QString i = interval.toLower();
+    if (i == u"yyyy")
+        return d.addYears(int(n));
+    if (i == u"q")
+        return d.addMonths(int(n * 3));
+    if (i == u"m")
+        return d.addMonths(int(n));
+    if (i == u"y" || i == u"d" || i == u"w")
+        return d.addDays(n);
+    if (i == u"ww")
+        return d.addDays(n * 7);
+    if (i == u"h")
+        return d.addSecs(n * 3600);
+    if (i == u"n")
+        return d.addSecs(n * 60);
+    if (i == u"s")
+        return d.addSecs(n);
+    throw Failure{
+        QStringLiteral("Invalid procedure call or argument: interval '%1'.").arg(interval)};
+}
+
+qint64 diffInterval(const QString& interval, const QDateTime& a, const QDateTime& b) {
+    QString i = interval.toLower();
+    auto secs = [](const QDateTime& x) {
+        return x.date().toJulianDay() * 86400 + x.time().msecsSinceStartOfDay() / 1000;
+    };
+    if (i == u"yyyy")
+        return b.date().year() - a.date().year();
+    if (i == u"q")
+        return (b.date().year() * 4 + (b.date().month() - 1) / 3) -
+               (a.date().year() * 4 + (a.date().month() - 1) / 3);
+    if (i == u"m")
+        return (b.date().year() * 12 + b.date().month()) -
+               (a.date().year() * 12 + a.date().month());
+    if (i == u"y" || i == u"d")
+        return b.date().toJulianDay() - a.date().toJulianDay();
+    if (i == u"w")
+        return (b.date().toJulianDay() - a.date().toJulianDay()) / 7;
+    if (i == u"ww") { // Sundays crossed
+        auto week = [](const QDate& d) { return (d.toJulianDay() + 1) / 7; };
+        return week(b.date()) - week(a.date());
+    }
+    auto floorDiv = [](qint64 x, qint64 y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
+    if (i == u"h")
+        return floorDiv(secs(b), 3600) - floorDiv(secs(a), 3600);
+    if (i == u"n")
+        return floorDiv(secs(b), 60) - floorDiv(secs(a), 60);
+    if (i == u"s")
+        return secs(b) - secs(a);
+    throw Failure{
+        QStringLiteral("Invalid procedure call or argument: interval '%1'.").arg(interval)};
+}
+
+QString formatNumber(double v, const QString& pattern) {
+    QLocale loc;
+    QString p = pattern;
+    bool percent = p.contains(u'%');
+    if (percent)
+        v *= 100;
+    int dot = int(p.indexOf(u'.'));
+    int decimals = 0;
+    if (dot >= 0)
+        for (int k = dot + 1; k < p.size() && (p[k] == u'0' || p[k] == u'#'); ++k)
+            ++decimals;
+    bool group = p.contains(u',');
+    QLocale l = loc;
+    l.setNumberOptions(group ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    QString s = l.toString(v, 'f', decimals);
+    return percent ? s + u'%' : s;
+}
+
+QString formatDate(const QDateTime& d, const QString& pattern) {
+    // Jet letters -> Qt letters; "m" after "h" means minutes, "n" always does.
+    QString out;
+    bool afterHour = false;
+    for (int i = 0; i < pattern.size();) {
+        QChar c = pattern[i].toLower();
+        int run = 1;
+        while (i + run < pattern.size() && pattern[i + run].toLower() == c)
+            ++run;
+        QString tokenText = pattern.mid(i, run);
+        if (c == u'y')
+            out += run >= 3 ? d.toString(QStringLiteral("yyyy")) : d.toString(QStringLiteral("yy"));
+        else if (c == u'm' && afterHour && run <= 2)
+            out += d.toString(run == 1 ? QStringLiteral("m") : QStringLiteral("mm"));
+        else if (c == u'm')
+            out += QLocale().toString(d, QString(run, u'M'));
+        else if (c == u'd')
+            out += QLocale().toString(d, QString(std::min(run, 4), u'd'));
+        else if (c == u'h')
+            out += d.toString(run == 1 ? QStringLiteral("H") : QStringLiteral("HH"));
+        else if (c == u'n')
+            out += d.toString(run == 1 ? QStringLiteral("m") : QStringLiteral("mm"));
+        else if (c == u's')
+            out += d.toString(run == 1 ? QStringLiteral("s") : QStringLiteral("ss"));
+        else if (pattern.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0) {
+            out += d.time().hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            run = 5;
+        } else if (c == u'\\' && i + 1 < pattern.size()) {
+            out += pattern[i + 1];
+            run = 2;
+        } else
+            out += tokenText;
+        if (c == u'h')
+            afterHour = true;
+        else if (c != u':' && c != u' ')
+            afterHour = c == u'n' ? false : afterHour && c == u'm' ? false : afterHour;
+        i += run;
+    }
+    return out;
+}
+
+Value format(const Args& a) {
+    if (a.isEmpty() || a[0].isNull())
+        return a.isEmpty() ? Value() : Value();
+    QString p = a.size() > 1 ? a[1].toString() : QString();
+    QString lp = p.toLower();
+    QLocale loc;
+    const Value& v = a[0];
+    bool isDate = v.typeId() == QMetaType::QString && jetDateTimeFromValue(v).isValid() &&
+                  v.toString().contains(u'-');
+    if (p.isEmpty())
+        return str(v);
+    if (lp == u"general date")
+        return loc.toString(dt(v), QLocale::ShortFormat);
+    if (lp == u"long date")
+        return loc.toString(dt(v).date(), QLocale::LongFormat);
+    if (lp == u"short date")
+        return loc.toString(dt(v).date(), QLocale::ShortFormat);
+    if (lp == u"medium date")
+        return dt(v).toString(QStringLiteral("dd-MMM-yy"));
+    if (lp == u"long time")
+        return loc.toString(dt(v).time(), QLocale::LongFormat);
+    if (lp == u"short time")
+        return dt(v).toString(QStringLiteral("HH:mm"));
+    if (lp == u"currency")
+        return loc.toCurrencyString(num(v));
+    if (lp == u"fixed")
+        return formatNumber(num(v), QStringLiteral("0.00"));
+    if (lp == u"standard")
+        return formatNumber(num(v), QStringLiteral("#,##0.00"));
+    if (lp == u"percent")
+        return formatNumber(num(v), QStringLiteral("0.00%"));
+    if (lp == u"general number")
+        return str(v);
+    if (lp == u"yes/no")
+        return truth(v) ? QStringLiteral("Yes") : QStringLiteral("No");
+    if (lp == u"true/false")
+        return truth(v) ? QStringLiteral("True") : QStringLiteral("False");
+    if (lp == u"on/off")
+        return truth(v) ? QStringLiteral("On") : QStringLiteral("Off");
+    bool numeric = !p.isEmpty() && std::all_of(p.begin(), p.end(), [](QChar c) {
+        return c == u'0' || c == u'#' || c == u'.' || c == u',' || c == u'%';
+    });
+    if (numeric)
+        return formatNumber(num(v), p);
+    if (isDate || v.typeId() != QMetaType::QString)
+        return formatDate(dt(v), p);
+    return formatDate(dt(v), p);
+}
+
+int instr(const Args& a) {
+    int start = 1, k = 0;
+    if (a.size() >= 3) {
+        start = int(num(a[0]));
+        k = 1;
+    }
+    if (start < 1)
+        throw Failure{QStringLiteral("Invalid procedure call or argument.")};
+    bool binary = a.size() >= 4 && num(a[3]) == 0;
+    QString s1 = str(a[k]), s2 = str(a[k + 1]);
+    if (start > s1.size() + 1)
+        return 0;
+    qsizetype p = s1.indexOf(s2, start - 1, binary ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    return int(p + 1);
+}
+
+double val(const QString& s) {
+    QString t;
+    for (QChar c : s)
+        if (!c.isSpace())
+            t += c;
+    int i = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        ++i;
+    while (i < t.size() && t[i].isDigit())
+        ++i;
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        while (i < t.size() && t[i].isDigit())
+            ++i;
+    }
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        int j = i + 1;
+        if (j < t.size() && (t[j] == u'-' || t[j] == u'+'))
+            ++j;
+        if (j < t.size() && t[j].isDigit()) {
+            i = j;
+            while (i < t.size() && t[i].isDigit())
+                ++i;
+        }
+    }
+    return t.left(i).toDouble();
+}
+
+struct Fn {
+    const char* name;
+    int args; // -1: variable
+    bool deterministic;
+    Value (*call)(const Args&);
+};
+
+#define NULLS(n)                                                                                   \
+    if (anyNull(a, n))                                                                             \
+        return Value();
+
+const Fn functions[] = {
+    {"now", 0, false,
+     [](const Args&) {
+         return dtText(QDateTime::currentDateTime().addMSecs(-QTime::currentTime().msec()));
+     }},
+    {"date", 0, false,
+     [](const Args&) { return dtText(makeDateTime(QDate::currentDate(), QTime(0, 0))); }},
+    {"time", 0, false,
+     [](const Args&) {
+         QTime t = QTime::currentTime();
+         return dtText(makeDateTime(QDate(1899, 12, 30), QTime(t.hour(), t.minute(), t.second())));
+     }},
+    {"year", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(dt(a[0]).date().year());
+     }},
+    {"month", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(dt(a[0]).date().month());
+     }},
+    {"day", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(dt(a[0]).date().day());
+     }},
+    {"hour", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(dt(a[0]).time().hour());
+     }},
+    {"minute", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(dt(a[0]).time().minute());
+     }},
+    {"second", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(dt(a[0]).time().second());
+     }},
+    {"dateadd", 3, true,
+     [](const Args& a) {
+         NULLS(3) return dtText(addInterval(a[0].toString(), toLong(a[1]), dt(a[2])));
+     }},
+    {"datediff", -1, true,
+     [](const Args& a) {
+         if (a.size() < 3)
+             mismatch();
+         NULLS(3) return Value(diffInterval(a[0].toString(), dt(a[1]), dt(a[2])));
+     }},
+    {"dateserial", 3, true,
+     [](const Args& a) {
+         NULLS(3) QDate d(int(num(a[0])), 1, 1);
+         d = d.addMonths(int(num(a[1])) - 1).addDays(qint64(num(a[2])) - 1);
+         return dtText(makeDateTime(d, QTime(0, 0)));
+     }},
+    {"format", -1, true, [](const Args& a) { return format(a); }},
+    {"iif", 3, true, [](const Args& a) { return truth(a[0]) ? a[1] : a[2]; }},
+    {"nz", -1, true,
+     [](const Args& a) {
+         if (a.isEmpty())
+             mismatch();
+         if (!a[0].isNull())
+             return a[0];
+         return a.size() > 1 ? a[1] : Value(QString());
+     }},
+    {"len", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(int(str(a[0]).size()));
+     }},
+    {"left", 2, true,
+     [](const Args& a) {
+         NULLS(2) return Value(str(a[0]).left(int(std::max<qint64>(0, toLong(a[1])))));
+     }},
+    {"right", 2, true,
+     [](const Args& a) {
+         NULLS(2) return Value(str(a[0]).right(int(std::max<qint64>(0, toLong(a[1])))));
+     }},
+    {"mid", -1, true,
+     [](const Args& a) {
+         if (a.size() < 2)
+             mismatch();
+         NULLS(2) qint64 start = toLong(a[1]);
+         if (start < 1)
+             throw Failure{QStringLiteral("Invalid procedure call or argument.")};
+         qint64 len = a.size() > 2 && !a[2].isNull() ? toLong(a[2]) : -1;
+         return Value(str(a[0]).mid(start - 1, len < 0 ? -1 : len));
+     }},
+    {"instr", -1, true,
+     [](const Args& a) {
+         if (a.size() < 2)
+             mismatch();
+         NULLS(a.size() >= 3 ? 3 : 2) return Value(instr(a));
+     }},
+    {"ucase", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(str(a[0]).toUpper());
+     }},
+    {"lcase", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(str(a[0]).toLower());
+     }},
+    {"trim", 1, true,
+     [](const Args& a) {
+         NULLS(1) QString s = str(a[0]);
+         while (s.startsWith(u' '))
+             s.remove(0, 1);
+         while (s.endsWith(u' '))
+             s.chop(1);
+         return Value(s);
+     }},
+    {"ltrim", 1, true,
+     [](const Args& a) {
+         NULLS(1) QString s = str(a[0]);
+         while (s.startsWith(u' '))
+             s.remove(0, 1);
+         return Value(s);
+     }},
+    {"rtrim", 1, true,
+     [](const Args& a) {
+         NULLS(1) QString s = str(a[0]);
+         while (s.endsWith(u' '))
+             s.chop(1);
+         return Value(s);
+     }},
+    {"val", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(val(str(a[0])));
+     }},
+    {"cstr", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(str(a[0]));
+     }},
+    {"clng", 1, true,
+     [](const Args& a) {
+         NULLS(1) qint64 n = toLong(a[0]);
+         if (n < INT_MIN || n > INT_MAX)
+             throw Failure{QStringLiteral("Overflow")};
+         return Value(n);
+     }},
+    {"cint", 1, true,
+     [](const Args& a) {
+         NULLS(1) qint64 n = toLong(a[0]);
+         if (n < -32768 || n > 32767)
+             throw Failure{QStringLiteral("Overflow")};
+         return Value(n);
+     }},
+    {"cdbl", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(num(a[0]));
+     }},
+    {"ccur", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(roundEven(num(a[0]), 4));
+     }},
+    {"cbool", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return Value(truth(a[0]) ? 1 : 0);
+     }},
+    {"cdate", 1, true,
+     [](const Args& a) {
+         NULLS(1)
+         return dtText(dt(a[0]));
+     }},
+    {"int", 1, true,
+     [](const Args& a) {
+         NULLS(1) double d = std::floor(num(a[0]));
+         return d > -9e18 && d < 9e18 ? Value(qint64(d)) : Value(d);
+     }},
+    {"fix", 1, true,
+     [](const Args& a) {
+         NULLS(1) double d = std::trunc(num(a[0]));
+         return d > -9e18 && d < 9e18 ? Value(qint64(d)) : Value(d);
+     }},
+    {"round", -1, true,
+     [](const Args& a) {
+         if (a.isEmpty())
+             mismatch();
+         NULLS(1) int n = a.size() > 1 && !a[1].isNull() ? int(num(a[1])) : 0;
+         if (n < 0 || n > 15)
+             throw Failure{QStringLiteral("Invalid procedure call or argument.")};
+         return Value(roundEven(num(a[0]), n));
+     }},
+    {"isnull", 1, true, [](const Args& a) { return Value(a[0].isNull() ? 1 : 0); }},
+    {"sgn", 1, true,
+     [](const Args& a) {
+         NULLS(1) double d = num(a[0]);
+         return Value(d > 0 ? 1 : d < 0 ? -1 : 0);
+     }},
+    {"space", 1, true,
+     [](const Args& a) {
+         NULLS(1) qint64 n = toLong(a[0]);
+         if (n < 0 || n > 65535)
+             throw Failure{QStringLiteral("Invalid procedure call or argument.")};
+         return Value(QString(int(n), u' '));
+     }},
+};
+
+template <const KxSqliteApi* (*Api)()>
+void dispatch(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const KxSqliteApi* api = Api();
+    const Fn* fn = static_cast<const Fn*>(api->user_data(ctx));
+    Args args;
+    args.reserve(argc);
+    for (int i = 0; i < argc; ++i) {
+        sqlite3_value* v = argv[i];
+        switch (api->value_type(v)) {
+        case SQLITE_INTEGER:
+            args.push_back(qlonglong(api->value_int64(v)));
+            break;
+        case SQLITE_FLOAT:
+            args.push_back(api->value_double(v));
+            break;
+        case SQLITE_TEXT:
+            args.push_back(QString::fromUtf8(reinterpret_cast<const char*>(api->value_text(v)),
+                                             api->value_bytes(v)));
+            break;
+        case SQLITE_BLOB:
+            args.push_back(
+                QByteArray(static_cast<const char*>(api->value_blob(v)), api->value_bytes(v)));
+            break;
+        default:
+            args.push_back(Value());
+        }
+    }
+    try {
+        Value r = fn->call(args);
+        switch (r.typeId()) {
+        case QMetaType::UnknownType:
+            api->result_null(ctx);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            api->result_int64(ctx, r.toLongLong());
+            break;
+        case QMetaType::Double:
+            api->result_double(ctx, r.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            QByteArray b = r.toByteArray();
+            api->result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            if (r.isNull()) {
+                api->result_null(ctx);
+                break;
+            }
+            QByteArray t = r.toString().toUtf8();
+            api->result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        }
+    } catch (const Failure& f) {
+        QByteArray m = f.message.toUtf8();
+        api->result_error(ctx, m.constData(), int(m.size()));
+    }
+}
+
+} // namespace
+
+void registerJetFunctions(SqliteDb& db) {
+    const KxSqliteApi* api = db.api();
+    KxSqliteFunc f =
+        api == systemSqliteApi() ? &dispatch<systemSqliteApi> : &dispatch<sqlcipherApi>;
+    for (const Fn& fn : functions) {
+        QByteArray name = QByteArray("kx_") + fn.name;
+        int flags = SQLITE_UTF8 | (fn.deterministic ? SQLITE_DETERMINISTIC : 0);
+        int rc = api->create_function_v2(db.handle(), name.constData(), fn.args, flags,
+                                         const_cast<Fn*>(&fn), f, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            db.fail(rc);
+    }
+}
+
+} // namespace kx::data

@@ -1,0 +1,193 @@
+#include "platform/data/jet/JetSession.h"
+
+#include "platform/data/ClientRecordSet.h"
+#include "platform/data/ConnectionString.h"
+#include "platform/data/DataError.h"
+#include "platform/data/jet/JetFunctions.h"
+#include "platform/data/jet/JetSchema.h"
+#include "platform/data/jet/JetServerRecordSet.h"
+#include "platform/data/jet/JetSql.h"
+#include "platform/data/jet/JetTableRebuild.h"
+#include "platform/data/jet/SqliteEngine.h"
+#include "platform/data/jet/SqliteQueryStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace kx::data {
+
+namespace {
+
+const char* const kJetProvider = "Microsoft.Jet.OLEDB.4.0";
+
+// "name" quoted for SQLite (quoteSqlName, short).
+QString q(const QString& name) {
+    return quoteSqlName(name);
+}
+
+// A plain (unencrypted) SQLite file starts with this header.
+bool isPlainSqliteHeader(const QByteArray& head) {
+    return head.size() >= 16 && head.startsWith(QByteArray("SQLite format 3\0", 16));
+}
+
+// A real Access file, which only an ODBC driver opens.
+bool isAccessHeader(const QByteArray& head) {
+    return head.size() >= 19 &&
+           (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+}
+
+} // namespace
+
+std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& password, bool readOnly) {
+    QFileInfo fi(path);
+    if (path.isEmpty() || !fi.isFile())
+        throw DataError(couldNotFindFileMessage(path));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DataError(
+            QStringLiteral("The file '%1' cannot be opened: %2.").arg(path, f.errorString()));
+    QByteArray head = f.read(100);
+    f.close();
+    if (isAccessHeader(head))
+        throw DataError(QStringLiteral("'%1' is a Microsoft Access file; it opens only through an "
+                                       "ODBC driver for Access files.")
+                            .arg(path));
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+    std::shared_ptr<SqliteDb> db;
+    bool plain = head.isEmpty() || isPlainSqliteHeader(head);
+    if (plain) {
+        // Jet, too, opens a database without a password when given one.
+        db = std::make_shared<SqliteDb>(systemSqliteApi(), path, flags, QByteArray());
+    } else {
+        if (password.isEmpty())
+            throw DataError(QString::fromUtf8(messages::notValidPassword));
+        db = std::make_shared<SqliteDb>(sqlcipherApi(), path, flags, password.toUtf8());
+    }
+    try {
+        db->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const DataError& e) {
+        if (!plain && (e.nativeCode() & 0xff) == SQLITE_NOTADB)
+            throw DataError(QString::fromUtf8(messages::notValidPassword));
+        throw DataError(
+            QStringLiteral("Unrecognized database format '%1'. (%2)").arg(path, e.message()), {},
+            e.nativeCode());
+    }
+    registerJetFunctions(*db);
+    return db;
+}
+
+JetSession::JetSession(const ConnectionString& cs) {
+    QString extended = cs.value(QStringLiteral("Extended Properties")).trimmed();
+    if (!extended.isEmpty())
+        throw DataError(QStringLiteral("The Jet extended properties '%1' (Excel, text, dBase and "
+                                       "Paradox files) are not supported.")
+                            .arg(extended));
+    QString mode = cs.value(QStringLiteral("Mode")).trimmed();
+    bool readOnly = mode.compare(u"Read", Qt::CaseInsensitive) == 0 || mode == u"1";
+    db_ = openJetFile(cs.value(QStringLiteral("Data Source")),
+                      cs.value(QStringLiteral("Jet OLEDB:Database Password")), readOnly);
+}
+
+JetSession::~JetSession() = default;
+
+QString JetSession::providerName() const {
+    return QString::fromLatin1(kJetProvider);
+}
+
+Capabilities JetSession::capabilities() const {
+    Capabilities c;
+    c.storedProcedures = false;
+    c.outputParameters = false;
+    c.serverCursors = true;
+    c.transactions = true;
+    c.views = true;
+    c.dropColumn = true;
+    c.jetSql = true;
+    c.multipleStatements = true;
+    return c;
+}
+
+std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text,
+                                           QList<Parameter>& params, bool wantRows,
+                                           CursorLocation cursor, std::int64_t* rowsAffected) {
+    if (rowsAffected)
+        *rowsAffected = -1;
+    if (type == CommandType::StoredProcedure)
+        throw DataError(QStringLiteral("The embedded engine has no stored procedures."));
+    QList<JetStatement> statements;
+    if (type == CommandType::Table) {
+        JetStatement st;
+        st.sql = QStringLiteral("SELECT * FROM ") + q(text);
+        statements.append(st);
+    } else {
+        statements = translateJetSql(text);
+    }
+    if (statements.isEmpty())
+        throw DataError(QStringLiteral("Command text was not set for the command object."));
+    int next = 0; // the next parameter to bind
+    for (int s = 0; s < statements.size(); ++s) {
+        const JetStatement& js = statements[s];
+        bool last = s + 1 == statements.size();
+        if (js.kind == JetStatement::Kind::DropColumn) {
+            jetDropColumn(db_, js.table, js.name);
+            continue;
+        }
+        if (js.kind == JetStatement::Kind::DropIndex) {
+            jetDropIndex(db_, js.table, js.name);
+            continue;
+        }
+        QString sql = js.sql;
+        while (!sql.isEmpty()) {
+            SqliteStmt st(db_, sql);
+            if (st.isNull())
+                break;
+            QVector<Value> binds;
+            for (int i = 1; i <= st.parameterCount(); ++i) {
+                if (next >= params.size())
+                    throw DataError(
+                        QStringLiteral("No value given for one or more required parameters."));
+                binds << params[next++].value;
+                st.bind(i, binds.back());
+            }
+            bool finalOne = last && st.tail().isEmpty();
+            if (finalOne && wantRows && st.columnCount() > 0) {
+                if (cursor == CursorLocation::Server) {
+                    auto store = std::make_unique<SqliteQueryStore>(db_, sql, binds, true);
+                    // Results without a rowid to find rows by stay client-side.
+                    if (store->hasRowid())
+                        return openJetServerRecordSet(std::move(store));
+                }
+                return std::make_unique<ClientRecordSet>(
+                    std::make_unique<SqliteQueryStore>(db_, sql, binds));
+            }
+            while (st.step()) {
+            }
+            if (rowsAffected && st.columnCount() == 0)
+                *rowsAffected = db_->changes();
+            sql = st.tail();
+        }
+    }
+    return nullptr;
+}
+
+QList<Parameter> JetSession::procedureParameters(const QString& procedure) {
+    throw DataError(
+        QStringLiteral("The embedded engine has no stored procedures (%1).").arg(procedure));
+}
+
+std::unique_ptr<RecordSet> JetSession::schema(SchemaKind kind, const QList<Value>& r) {
+    return jetSchema(db_, kind, r);
+}
+
+void JetSession::beginTransaction() {
+    db_->exec(QStringLiteral("BEGIN"));
+}
+void JetSession::commit() {
+    db_->exec(QStringLiteral("COMMIT"));
+}
+void JetSession::rollback() {
+    db_->exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace kx::data

@@ -1,0 +1,40 @@
+// The embedded engine behind "Microsoft.Jet.OLEDB.4.0": one SQLite file per
+// database, plain through the system SQLite or encrypted through SQLCipher,
+// speaking Jet SQL through the translator.
+#pragma once
+
+#include "platform/data/Session.h"
+
+namespace kx::data {
+
+class SqliteDb;
+
+class JetSession : public Session {
+public:
+    // Opens Data Source with the items of cs; throws DataError ("Could not
+    // find file '<path>'.", "Not a valid password.", ...). Changes no file.
+    explicit JetSession(const ConnectionString& cs);
+    ~JetSession() override;
+
+    QString providerName() const override;
+    Capabilities capabilities() const override;
+    std::unique_ptr<RecordSet> run(CommandType type, const QString& text, QList<Parameter>& params,
+                                   bool wantRows, CursorLocation cursor,
+                                   std::int64_t* rowsAffected) override;
+    QList<Parameter> procedureParameters(const QString& procedure) override;
+    std::unique_ptr<RecordSet> schema(SchemaKind kind, const QList<Value>& restrictions) override;
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+
+    std::shared_ptr<SqliteDb> database() const { return db_; }
+
+private:
+    std::shared_ptr<SqliteDb> db_;
+};
+
+// Opens path as the embedded engine does: plain files through the system
+// SQLite, others through SQLCipher with password. Throws the messages above.
+std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& password, bool readOnly);
+
+} // namespace kx::data

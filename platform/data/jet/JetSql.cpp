@@ -1,0 +1,582 @@
+#include "platform/data/jet/JetSql.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
+#include <cstdio>
+#include <vector>
+
+namespace kx::data {
+
+QString quoteSqlName(const QString& name) {
+    QString n = name;
+    n.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + n + u'"';
+}
+
+QString storedIndexName(const QString& table, const QString& index, bool primary) {
+    return table + (primary ? u'!' : u'.') + index;
+}
+
+bool parseStoredIndexName(const QString& stored, const QString& table, QString* index,
+                          bool* primary) {
+    if (stored.size() <= table.size() + 1 || !stored.startsWith(table, Qt::CaseInsensitive))
+        return false;
+    QChar sep = stored[table.size()];
+    if (sep != u'.' && sep != u'!')
+        return false;
+    *index = stored.mid(table.size() + 1);
+    *primary = sep == u'!';
+    return true;
+}
+
+QString jetDateTimeText(const QDateTime& dt) {
+    QDate d = dt.date();
+    QTime t = dt.time();
+    char buf[40];
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(),
+                          d.day(), t.hour(), t.minute(), t.second());
+    if (t.msec())
+        n += std::snprintf(buf + n, sizeof buf - std::size_t(n), ".%03d", t.msec());
+    return QString::fromLatin1(buf, n);
+}
+
+namespace {
+
+enum class T { Space, Word, Name, Str, Num, Date, Op, Semi, Comment };
+
+struct Tok {
+    T type;
+    QString text;
+    QString out;
+    bool typePos = false;   // a column type word: never a function
+    QString prefix, suffix; // added around out
+};
+
+bool isWordStart(QChar c) {
+    return c.isLetter() || c == u'_';
+}
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+std::vector<Tok> tokenize(const QString& s) {
+    std::vector<Tok> toks;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    auto push = [&](T t, qsizetype from) {
+        Tok tk;
+        tk.type = t;
+        tk.text = s.mid(from, i - from);
+        tk.out = tk.text;
+        toks.push_back(std::move(tk));
+    };
+    while (i < n) {
+        qsizetype from = i;
+        QChar c = s[i];
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace())
+                ++i;
+            push(T::Space, from);
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            ++i;
+            while (i < n) {
+                if (s[i] == c) {
+                    if (i + 1 < n && s[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(c == u'`' ? T::Name : T::Str, from);
+        } else if (c == u'[') {
+            while (i < n && s[i] != u']')
+                ++i;
+            if (i < n)
+                ++i;
+            push(T::Name, from);
+        } else if (c == u'#') {
+            qsizetype close = s.indexOf(u'#', i + 1);
+            qsizetype nl = s.indexOf(u'\n', i + 1);
+            if (close > 0 && (nl < 0 || close < nl) && close - i < 40) {
+                i = close + 1;
+                push(T::Date, from);
+            } else {
+                ++i;
+                push(T::Op, from);
+            }
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            while (i < n && s[i] != u'\n')
+                ++i;
+            push(T::Comment, from);
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            push(T::Comment, from);
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
+            while (i < n && (s[i].isDigit() || s[i] == u'.'))
+                ++i;
+            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+                qsizetype j = i + 1;
+                if (j < n && (s[j] == u'+' || s[j] == u'-'))
+                    ++j;
+                if (j < n && s[j].isDigit()) {
+                    i = j;
+                    while (i < n && s[i].isDigit())
+                        ++i;
+                }
+            }
+            push(T::Num, from);
+        } else if (isWordStart(c)) {
+            while (i < n && isWordChar(s[i]))
+                ++i;
+            push(T::Word, from);
+        } else if (c == u';') {
+            ++i;
+            push(T::Semi, from);
+        } else {
+            static const QStringList two = {QStringLiteral("<>"), QStringLiteral("<="),
+                                            QStringLiteral(">="), QStringLiteral("||"),
+                                            QStringLiteral("!="), QStringLiteral("==")};
+            i += (i + 1 < n && two.contains(s.mid(i, 2))) ? 2 : 1;
+            push(T::Op, from);
+        }
+    }
+    return toks;
+}
+
+// The name a Word, Name or double-quoted Str token stands for.
+QString nameOf(const Tok& t) {
+    if (t.type == T::Name) {
+        if (t.text.startsWith(u'['))
+            return t.text.mid(1, t.text.endsWith(u']') ? t.text.size() - 2 : t.text.size() - 1);
+        QString inner = t.text.mid(1, t.text.size() - 2);
+        return inner.replace(QStringLiteral("``"), QStringLiteral("`"));
+    }
+    if (t.type == T::Str && t.text.startsWith(u'"')) {
+        QString inner = t.text.mid(1, t.text.size() - 2);
+        return inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    }
+    return t.text;
+}
+
+bool isNameTok(const Tok& t) {
+    return t.type == T::Word || t.type == T::Name || (t.type == T::Str && t.text.startsWith(u'"'));
+}
+
+QString parseJetDate(const QString& body) {
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(?:(\d{1,4})([-/.])(\d{1,2})\2(\d{1,4}))?\s*(?:(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([AaPp][Mm])?)?\s*$)"));
+    auto m = re.match(body);
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(5).isEmpty()))
+        return {};
+    QDate date(1899, 12, 30);
+    if (!m.captured(1).isEmpty()) {
+        int a = m.captured(1).toInt(), b = m.captured(3).toInt(), c = m.captured(4).toInt();
+        int y, mo, d;
+        if (m.captured(1).size() == 4) { // ISO order
+            y = a;
+            mo = b;
+            d = c;
+        } else { // Jet reads literals in US order
+            mo = a;
+            d = b;
+            y = c;
+            if (m.captured(4).size() <= 2)
+                y += y < 30 ? 2000 : 1900;
+        }
+        date = QDate(y, mo, d);
+        if (!date.isValid())
+            return {};
+    }
+    QTime time(0, 0);
+    if (!m.captured(5).isEmpty()) {
+        int h = m.captured(5).toInt();
+        QString ampm = m.captured(8).toUpper();
+        if (!ampm.isEmpty()) {
+            if (h < 1 || h > 12)
+                return {};
+            h = (h % 12) + (ampm == u"PM" ? 12 : 0);
+        }
+        time = QTime(h, m.captured(6).toInt(), m.captured(7).toInt());
+        if (!time.isValid())
+            return {};
+    }
+    return u'\'' + jetDateTimeText(makeDateTime(date, time)) + u'\'';
+}
+
+const QSet<QString>& jetFunctions() {
+    static const QSet<QString> names = {
+        QStringLiteral("NOW"),     QStringLiteral("DATE"),     QStringLiteral("TIME"),
+        QStringLiteral("YEAR"),    QStringLiteral("MONTH"),    QStringLiteral("DAY"),
+        QStringLiteral("HOUR"),    QStringLiteral("MINUTE"),   QStringLiteral("SECOND"),
+        QStringLiteral("DATEADD"), QStringLiteral("DATEDIFF"), QStringLiteral("DATESERIAL"),
+        QStringLiteral("FORMAT"),  QStringLiteral("IIF"),      QStringLiteral("NZ"),
+        QStringLiteral("LEN"),     QStringLiteral("LEFT"),     QStringLiteral("RIGHT"),
+        QStringLiteral("MID"),     QStringLiteral("INSTR"),    QStringLiteral("UCASE"),
+        QStringLiteral("LCASE"),   QStringLiteral("TRIM"),     QStringLiteral("LTRIM"),
+        QStringLiteral("RTRIM"),   QStringLiteral("VAL"),      QStringLiteral("CSTR"),
+        QStringLiteral("CLNG"),    QStringLiteral("CINT"),     QStringLiteral("CDBL"),
+        QStringLiteral("CCUR"),    QStringLiteral("CBOOL"),    QStringLiteral("CDATE"),
+        QStringLiteral("INT"),     QStringLiteral("FIX"),      QStringLiteral("ROUND"),
+        QStringLiteral("ISNULL"),  QStringLiteral("SGN"),      QStringLiteral("SPACE"),
+    };
+    return names;
+}
+
+// Jet column type word (upper case) and its arguments -> the declared type
+// SQLite stores. Empty when the word is not a Jet type.
+QString mapType(const QString& w, const QString& args) {
+    if (w == u"COUNTER" || w == u"AUTOINCREMENT" || w == u"AUTOINC" || w == u"IDENTITY")
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    if (w == u"CURRENCY" || w == u"MONEY")
+        return QStringLiteral("CURRENCY");
+    if (w == u"LONGBINARY" || w == u"OLEOBJECT" || w == u"GENERAL" || w == u"IMAGE" ||
+        w == u"LONGBLOB")
+        return QStringLiteral("BLOB");
+    if (w == u"BIT" || w == u"YESNO" || w == u"LOGICAL" || w == u"LOGICAL1" || w == u"BOOLEAN")
+        return QStringLiteral("BIT");
+    if (w == u"LONG" || w == u"INT" || w == u"INTEGER" || w == u"INTEGER4")
+        return QStringLiteral("INTEGER");
+    if (w == u"SHORT" || w == u"SMALLINT" || w == u"INTEGER2")
+        return QStringLiteral("SMALLINT");
+    if (w == u"BYTE" || w == u"INTEGER1" || w == u"TINYINT")
+        return QStringLiteral("TINYINT");
+    if (w == u"DOUBLE" || w == u"FLOAT" || w == u"FLOAT8" || w == u"NUMBER")
+        return QStringLiteral("DOUBLE");
+    if (w == u"SINGLE" || w == u"REAL" || w == u"FLOAT4" || w == u"IEEESINGLE")
+        return QStringLiteral("REAL");
+    if (w == u"DATETIME" || w == u"DATE" || w == u"TIME" || w == u"TIMESTAMP")
+        return QStringLiteral("DATETIME");
+    if (w == u"TEXT" || w == u"VARCHAR" || w == u"CHAR" || w == u"CHARACTER" || w == u"STRING" ||
+        w == u"ALPHANUMERIC" || w == u"NVARCHAR" || w == u"NCHAR" || w == u"VARCHAR2") {
+        // Jet compares texts without regard to case.
+        if (args.isEmpty())
+            return w == u"TEXT" ? QStringLiteral("TEXT COLLATE NOCASE")
+                                : QStringLiteral("VARCHAR(255) COLLATE NOCASE");
+        return QStringLiteral("VARCHAR") + args + QStringLiteral(" COLLATE NOCASE");
+    }
+    if (w == u"MEMO" || w == u"LONGTEXT" || w == u"LONGCHAR" || w == u"NOTE" || w == u"NTEXT")
+        return QStringLiteral("TEXT COLLATE NOCASE");
+    if (w == u"BINARY" || w == u"VARBINARY")
+        return QStringLiteral("VARBINARY") + (args.isEmpty() ? QStringLiteral("(255)") : args);
+    if (w == u"GUID" || w == u"UNIQUEIDENTIFIER")
+        return QStringLiteral("GUID");
+    if (w == u"DECIMAL" || w == u"NUMERIC" || w == u"DEC")
+        return QStringLiteral("NUMERIC") + args;
+    return {};
+}
+
+class Statement {
+public:
+    explicit Statement(std::vector<Tok> toks) : t(std::move(toks)) {
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i].type != T::Space && t[i].type != T::Comment)
+                sig.push_back(int(i));
+    }
+
+    JetStatement translate() {
+        JetStatement st;
+        if (sig.empty())
+            return st;
+        QString k0 = up(0), k1 = up(1), k2 = up(2);
+        if (k0 == u"ALTER" && k1 == u"TABLE" && sig.size() >= 5 && up(3) == u"DROP" &&
+            up(4) != u"CONSTRAINT") {
+            int c = up(4) == u"COLUMN" ? 5 : 4;
+            if (c < int(sig.size()) && isNameTok(tok(c)) && c + 1 == int(sig.size())) {
+                st.kind = JetStatement::Kind::DropColumn;
+                st.table = nameOf(tok(2));
+                st.name = nameOf(tok(c));
+                return st;
+            }
+        }
+        if (k0 == u"DROP" && k1 == u"INDEX" && sig.size() == 5 && up(3) == u"ON") {
+            st.kind = JetStatement::Kind::DropIndex;
+            st.name = nameOf(tok(2));
+            st.table = nameOf(tok(4));
+            return st;
+        }
+        if (k0 == u"CREATE" && k1 == u"TABLE")
+            createTable();
+        else if (k0 == u"ALTER" && k1 == u"TABLE" && up(3) == u"ADD" && up(4) != u"CONSTRAINT" &&
+                 up(4) != u"PRIMARY" && up(4) != u"UNIQUE" && up(4) != u"FOREIGN")
+            columnDef(up(4) == u"COLUMN" ? 5 : 4, int(sig.size()));
+        else if (k0 == u"CREATE" && (k1 == u"INDEX" || (k1 == u"UNIQUE" && k2 == u"INDEX")))
+            createIndex(k1 == u"UNIQUE");
+        else if (k0 == u"DELETE" && sig.size() > 1 && tok(1).text == u"*")
+            erase(1, 1);
+        general();
+        for (auto& x : t)
+            st.sql += x.prefix + x.out + x.suffix;
+        st.sql = st.sql.trimmed();
+        return st;
+    }
+
+private:
+    std::vector<Tok> t;
+    std::vector<int> sig;
+
+    Tok& tok(int k) { return t[std::size_t(sig[std::size_t(k)])]; }
+    QString up(int k) {
+        if (k >= int(sig.size()))
+            return {};
+        const Tok& x = tok(k);
+        return x.type == T::Word ? x.text.toUpper() : QString();
+    }
+    QString text(int k) { return k < int(sig.size()) ? tok(k).text : QString(); }
+    // Index of the sig token closing the parenthesis opened at k.
+    int closing(int k) {
+        int depth = 0;
+        for (int j = k; j < int(sig.size()); ++j) {
+            if (text(j) == u"(")
+                ++depth;
+            else if (text(j) == u")" && --depth == 0)
+                return j;
+        }
+        return int(sig.size()) - 1;
+    }
+    // Clears sig tokens [from, to], the spaces between and, with trailing, one after.
+    void erase(int from, int to, bool trailing = true) {
+        std::size_t i = std::size_t(sig[std::size_t(from)]);
+        for (; i <= std::size_t(sig[std::size_t(to)]); ++i)
+            t[i].out.clear();
+        if (trailing && i < t.size() && t[i].type == T::Space)
+            t[i].out.clear();
+    }
+
+    void createTable() {
+        int open = -1;
+        for (int k = 2; k < int(sig.size()); ++k)
+            if (text(k) == u"(") {
+                open = k;
+                break;
+            }
+        if (open < 0)
+            return;
+        int close = closing(open);
+        int start = open + 1, depth = 0;
+        for (int k = start; k <= close; ++k) {
+            QString x = text(k);
+            if (x == u"(")
+                ++depth;
+            else if (x == u")")
+                --depth;
+            if ((x == u"," && depth == 0) || k == close) {
+                columnDef(start, k);
+                start = k + 1;
+            }
+        }
+    }
+
+    // One column definition in sig tokens [b, e).
+    void columnDef(int b, int e) {
+        if (b + 1 >= e)
+            return;
+        static const QSet<QString> constraints = {
+            QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
+            QStringLiteral("FOREIGN"),    QStringLiteral("CHECK"),   QStringLiteral("KEY"),
+            QStringLiteral("INDEX")};
+        if (constraints.contains(up(b)) || !isNameTok(tok(b)))
+            return;
+        int k = b + 1;
+        if (tok(k).type != T::Word)
+            return;
+        QString word = up(k);
+        int last = k;
+        QString args;
+        if (k + 1 < e && text(k + 1) == u"(") {
+            last = closing(k + 1);
+            for (int j = k + 1; j <= last; ++j)
+                args += text(j);
+        }
+        QString mapped = mapType(word, args);
+        tok(k).typePos = true;
+        bool counter = mapped.startsWith(u"INTEGER PRIMARY KEY");
+        if (!mapped.isEmpty()) {
+            erase(k, last, false);
+            if (counter)
+                args.clear();
+            tok(k).out = mapped;
+        }
+        for (int j = last + 1; j < e; ++j) {
+            QString w = up(j);
+            if ((counter && w == u"PRIMARY" && up(j + 1) == u"KEY") ||
+                (w == u"WITH" && (up(j + 1) == u"COMPRESSION" || up(j + 1) == u"COMP"))) {
+                erase(j, j + 1, false);
+                std::size_t before = std::size_t(sig[std::size_t(j)]);
+                if (before > 0 && t[before - 1].type == T::Space)
+                    t[before - 1].out.clear();
+                ++j;
+            } else if (w == u"DEFAULT" && j + 1 < e) {
+                defaultValue(j + 1, e);
+            }
+        }
+    }
+
+    void defaultValue(int k, int e) {
+        QString w = up(k);
+        bool call = k + 1 < e && text(k + 1) == u"(";
+        if (call && (w == u"NOW" || w == u"DATE" || w == u"TIME") && text(k + 2) == u")") {
+            static const char* fmt[] = {"%Y-%m-%d %H:%M:%S", "%Y-%m-%d 00:00:00",
+                                        "1899-12-30 %H:%M:%S"};
+            int f = w == u"NOW" ? 0 : (w == u"DATE" ? 1 : 2);
+            erase(k, k + 2, false);
+            tok(k).out = QStringLiteral("(strftime('%1','now','localtime'))")
+                             .arg(QString::fromLatin1(fmt[f]));
+            tok(k).typePos = true; // keeps general() from renaming it
+            return;
+        }
+        if (call) {
+            int close = closing(k + 1);
+            tok(k).prefix += u'(';
+            tok(close).suffix += u')';
+        }
+    }
+
+    void createIndex(bool unique) {
+        int nameK = unique ? 3 : 2;
+        if (up(nameK + 1) != u"ON" || nameK + 2 >= int(sig.size()))
+            return;
+        QString index = nameOf(tok(nameK));
+        QString table = nameOf(tok(nameK + 2));
+        bool primary = false;
+        for (int k = nameK + 3; k < int(sig.size()); ++k) {
+            if (up(k) != u"WITH")
+                continue;
+            int end = k + 1;
+            while (end < int(sig.size()) && tok(end).type == T::Word) {
+                QString w = up(end);
+                if (w == u"PRIMARY")
+                    primary = true;
+                else if (w != u"DISALLOW" && w != u"IGNORE" && w != u"NULL")
+                    break;
+                ++end;
+            }
+            erase(k, end - 1);
+            break;
+        }
+        if (primary && !unique)
+            tok(1).out = QStringLiteral("UNIQUE INDEX");
+        tok(nameK).out = quoteSqlName(storedIndexName(table, index, primary));
+    }
+
+    void general() {
+        for (int k = 0; k < int(sig.size()); ++k) {
+            Tok& x = tok(k);
+            if (x.out != x.text && x.type != T::Name && x.type != T::Str && x.type != T::Date)
+                continue; // already rewritten
+            bool afterDot = k > 0 && text(k - 1) == u".";
+            switch (x.type) {
+            case T::Name:
+                if (x.text.startsWith(u'[') && x.out == x.text)
+                    x.out = quoteSqlName(nameOf(x));
+                break;
+            case T::Str:
+                if (x.text.startsWith(u'"') && x.out == x.text) {
+                    QString v = nameOf(x);
+                    v.replace(u'\'', QStringLiteral("''"));
+                    x.out = u'\'' + v + u'\'';
+                }
+                break;
+            case T::Date:
+                if (x.out == x.text) {
+                    QString lit = parseJetDate(x.text.mid(1, x.text.size() - 2));
+                    if (!lit.isEmpty())
+                        x.out = lit;
+                }
+                break;
+            case T::Op:
+                if (x.text == u"&")
+                    x.out = QStringLiteral("||");
+                break;
+            case T::Word: {
+                if (afterDot || x.typePos)
+                    break;
+                QString w = x.text.toUpper();
+                bool call = text(k + 1) == u"(";
+                if (!call && (w == u"TRUE" || w == u"FALSE"))
+                    x.out = w == u"TRUE" ? QStringLiteral("1") : QStringLiteral("0");
+                else if (!call && w == u"MOD")
+                    x.out = QStringLiteral("%");
+                else if (w == u"DISTINCTROW")
+                    x.out = QStringLiteral("DISTINCT");
+                else if (w == u"TOP" && k + 1 < int(sig.size()) && tok(k + 1).type == T::Num &&
+                         up(k + 2) != u"PERCENT")
+                    top(k);
+                else if (call && jetFunctions().contains(w)) {
+                    // SQLite's own date(...) and time(...) take arguments; Jet's take none.
+                    bool empty = text(k + 2) == u")";
+                    if ((w == u"DATE" || w == u"TIME") && !empty)
+                        break;
+                    if ((w == u"TRIM" || w == u"LTRIM" || w == u"RTRIM") && hasComma(k + 1))
+                        break;
+                    x.out = QStringLiteral("kx_") + w.toLower();
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    bool hasComma(int open) {
+        int close = closing(open), depth = 0;
+        for (int j = open; j <= close; ++j) {
+            if (text(j) == u"(")
+                ++depth;
+            else if (text(j) == u")")
+                --depth;
+            else if (text(j) == u"," && depth == 1)
+                return true;
+        }
+        return false;
+    }
+
+    // TOP n: dropped here, LIMIT n at the end of the same SELECT.
+    void top(int k) {
+        QString n = tok(k + 1).text;
+        erase(k, k + 1);
+        int depth = 0, end = int(sig.size());
+        for (int j = k + 2; j < int(sig.size()); ++j) {
+            if (text(j) == u"(")
+                ++depth;
+            else if (text(j) == u")" && --depth < 0) {
+                end = j;
+                break;
+            }
+        }
+        QString limit = QStringLiteral(" LIMIT ") + n;
+        if (end < int(sig.size()))
+            tok(end).prefix += limit;
+        else
+            tok(int(sig.size()) - 1).suffix += limit;
+    }
+};
+
+} // namespace
+
+QList<JetStatement> translateJetSql(const QString& text) {
+    std::vector<Tok> all = tokenize(text);
+    QList<JetStatement> out;
+    std::vector<Tok> cur;
+    auto flush = [&] {
+        JetStatement st = Statement(std::move(cur)).translate();
+        cur.clear();
+        if (st.kind != JetStatement::Kind::Sql || !st.sql.isEmpty())
+            out.append(st);
+    };
+    for (auto& tk : all) {
+        if (tk.type == T::Semi)
+            flush();
+        else
+            cur.push_back(std::move(tk));
+    }
+    flush();
+    return out;
+}
+
+} // namespace kx::data

@@ -1,0 +1,137 @@
+// The staged file under failing file steps, for a writer that creates the
+// file itself, and with the permissions it is given: the old file stays
+// whole until the new one is complete, and nothing is left beside it.
+#include "platform/io/StagedFile.h"
+#include "platform/io/FileError.h"
+#include "platform/io/FileSeam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kx::io {
+namespace {
+
+// Fails the chosen step of putting a file in place.
+class FailingSeam : public FileSeam {
+public:
+    std::string failAt;
+    void syncFile(const QString& path) override {
+        Check("sync");
+        FileSeam::syncFile(path);
+    }
+    void rename(const QString& from, const QString& to) override {
+        Check("rename");
+        FileSeam::rename(from, to);
+    }
+
+private:
+    void Check(const char* step) {
+        if (failAt == step) {
+            throw FileError(QStringLiteral("step failed"));
+        }
+    }
+};
+
+TEST(StagedFile, FailedStepKeepsTheOldFileAndLeavesNoPart) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("out.csv");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    FailingSeam seam;
+    FileSeam::set(&seam);
+    for (const char* step : {"sync", "rename"}) {
+        seam.failAt = step;
+        {
+            StagedFile out(target, true);
+            out.Write("new");
+            EXPECT_THROW(out.Commit(), FileError) << step;
+        }
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "old") << step;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+    }
+    seam.failAt.clear();
+    {
+        StagedFile out(target, true);
+        EXPECT_EQ(out.Tail(), "ld");
+        out.Write("+new");
+        out.Commit();
+    }
+    FileSeam::set(nullptr);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old+new");
+    // Abandoned without Commit: nothing changes, nothing is left.
+    { StagedFile out(target, false); }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(StagedFile, AWriterThatCreatesTheFileGetsAFreePathAndNothingIsLeft) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("db");
+    writeBytes(target, "old");
+    // A journal left over from a crash must not meet a new staged file.
+    writeBytes(dir.filePath(".db.part0-journal"), "stale");
+    {
+        StagedFile staged(target, StagedFile::WriterCreates{{QStringLiteral("-journal")}});
+        EXPECT_FALSE(QFileInfo::exists(staged.Path())) << "nothing is created";
+        EXPECT_EQ(QFileInfo(staged.Path()).absolutePath(), QFileInfo(target).absolutePath());
+        EXPECT_NE(QFileInfo(staged.Path()).fileName(), ".db.part0");
+        writeBytes(staged.Path(), "new");
+        writeBytes(staged.Path() + "-journal", "journal");
+    }
+    EXPECT_EQ(bytesOf(target), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".db.part0-journal", "db"}));
+
+    QString written;
+    {
+        StagedFile staged(target, StagedFile::WriterCreates{{QStringLiteral("-journal")}});
+        written = staged.Path();
+        writeBytes(staged.Path(), "new");
+        staged.Commit();
+    }
+    EXPECT_EQ(bytesOf(target), "new");
+    EXPECT_FALSE(QFileInfo::exists(written));
+}
+
+TEST(StagedFile, PermissionsGivenReachTheTarget) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("tool");
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther;
+    {
+        StagedFile out(target, false);
+        out.Write("#!/bin/sh\n");
+        out.SetPermissions(mode);
+        out.Commit();
+    }
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                     QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(target) & owner, mode);
+}
+
+} // namespace
+} // namespace kx::io

@@ -1,0 +1,15 @@
+// Readable QString and QVariant values in test failure messages.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+    *os << v.typeName() << '(' << v.toString().toStdString() << ')';
+}
+QT_END_NAMESPACE
