@@ -13,10 +13,21 @@ constexpr qsizetype kBufferSize = 64 * 1024;
 QString stagedName(const QFileInfo& target, int i) {
     return target.absolutePath() + "/." + target.fileName() + ".part" + QString::number(i);
 }
+
+// Where the bytes go: through a symbolic link (or a chain of them) to the
+// file it names, so that the link stays a link.
+QString RealPlace(const QString& target) {
+    QFileInfo info(target);
+    for (int hops = 0; info.isSymLink() && hops < 40; ++hops) {
+        info = QFileInfo(info.symLinkTarget());
+    }
+    return info.absoluteFilePath();
+}
 } // namespace
 
-StagedFile::StagedFile(const QString& target, bool keepContent) : target_(target) {
-    const QFileInfo info(target);
+StagedFile::StagedFile(const QString& target, bool keepContent)
+    : target_(target), place_(RealPlace(target)) {
+    const QFileInfo info(place_);
     if (info.fileName().isEmpty() || info.isDir()) {
         throw FileError(QStringLiteral("Cannot create file \"%1\".").arg(target));
     }
@@ -37,7 +48,7 @@ StagedFile::StagedFile(const QString& target, bool keepContent) : target_(target
     }
     if (keepContent && info.exists()) {
         try {
-            CopyIn(target);
+            CopyIn(place_);
         } catch (...) {
             file_.close();
             QFile::remove(staged_);
@@ -47,8 +58,9 @@ StagedFile::StagedFile(const QString& target, bool keepContent) : target_(target
 }
 
 StagedFile::StagedFile(const QString& target, const WriterCreates& writer)
-    : target_(target), companions_(writer.companions), writerCreates_(true) {
-    const QFileInfo info(target);
+    : target_(target), place_(RealPlace(target)), companions_(writer.companions),
+      writerCreates_(true) {
+    const QFileInfo info(place_);
     for (int i = 0;; ++i) {
         staged_ = stagedName(info, i);
         bool taken = QFileInfo::exists(staged_);
@@ -66,8 +78,6 @@ void StagedFile::CopyIn(const QString& target) {
     if (!old.open(QIODevice::ReadOnly)) {
         Fail(QStringLiteral("Cannot open file \"%1\". %2").arg(target, old.errorString()));
     }
-    // Kept with the mode of the file it replaces.
-    file_.setPermissions(old.permissions());
     while (!old.atEnd()) {
         const QByteArray block = old.read(kBufferSize);
         if (block.isEmpty()) {
@@ -122,6 +132,7 @@ void StagedFile::SetPermissions(QFileDevice::Permissions permissions) {
     if (!staged.setPermissions(permissions)) {
         Fail(QStringLiteral("Cannot write file \"%1\". %2").arg(target_, staged.errorString()));
     }
+    permissionsSet_ = true;
 }
 
 void StagedFile::Commit() {
@@ -135,7 +146,14 @@ void StagedFile::Commit() {
             Fail(QStringLiteral("Cannot write file \"%1\". %2").arg(target_, file_.errorString()));
         }
     }
-    replaceFile(staged_, target_);
+    // A replaced file keeps its mode, unless the caller chose one.
+    if (!permissionsSet_ && QFileInfo::exists(place_)) {
+        QFile staged(staged_);
+        if (!staged.setPermissions(QFile::permissions(place_))) {
+            Fail(QStringLiteral("Cannot write file \"%1\". %2").arg(target_, staged.errorString()));
+        }
+    }
+    replaceFile(staged_, place_);
     committed_ = true;
 }
 

@@ -1,6 +1,8 @@
 // A file written beside its target and put in the target's place in one
 // atomic step, so that a failed export never leaves half a file (or no file)
-// where a good one stood.
+// where a good one stood. A replaced file keeps its mode, and a target that
+// is a symbolic link is written through: the file it names is replaced and
+// the link stays.
 //
 //   StagedFile out(path, false);
 //   out.Write(bytes);   // any number of times
@@ -52,13 +54,15 @@ public:
 private:
     [[noreturn]] void Fail(const QString& what);
 
-    QString target_;
+    QString target_; // as given, for messages
+    QString place_;  // the file replaced: the target, or the file its link names
     QString staged_;
     QFile file_;
     QByteArray buffer_;
     QByteArray tail_;
     QStringList companions_;
     bool writerCreates_ = false;
+    bool permissionsSet_ = false;
     bool committed_ = false;
     void Flush();
     void CopyIn(const QString& target);

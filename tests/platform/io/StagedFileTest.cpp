@@ -133,5 +133,40 @@ TEST(StagedFile, PermissionsGivenReachTheTarget) {
     EXPECT_EQ(QFile::permissions(target) & owner, mode);
 }
 
+// Each way of staging, over a target with a mode of its own and over a
+// symbolic link: the mode stays and the link stays a link to the new bytes.
+TEST(StagedFile, ReplacedFilesKeepTheirModeAndLinksStayLinks) {
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                   QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    enum Way { Replace, Append, WriterCreates };
+    for (Way way : {Replace, Append, WriterCreates}) {
+        SCOPED_TRACE(int(way));
+        QTemporaryDir dir;
+        const QString real = dir.filePath("real.csv");
+        const QString link = dir.filePath("link.csv");
+        writeBytes(real, "old");
+        ASSERT_TRUE(QFile::setPermissions(real, ownerOnly));
+        ASSERT_TRUE(QFile::link(real, link));
+        {
+            if (way == WriterCreates) {
+                StagedFile out(link, StagedFile::WriterCreates{});
+                writeBytes(out.Path(), "new");
+                out.Commit();
+            } else {
+                StagedFile out(link, way == Append);
+                out.Write("new");
+                out.Commit();
+            }
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(bytesOf(link), way == Append ? "oldnew" : "new");
+        EXPECT_EQ(QFile::permissions(real) & all, ownerOnly);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  (QStringList{"link.csv", "real.csv"}));
+    }
+}
+
 } // namespace
 } // namespace kx::io

@@ -1,7 +1,6 @@
 // libxml2's xmllint, the strict parser the markup exports are held to (Qt's
 // reader accepts names and characters that XML forbids).
-#ifndef KX_TESTS_PLUGIN_OUTPUT_XMLLINT_H
-#define KX_TESTS_PLUGIN_OUTPUT_XMLLINT_H
+#pragma once
 
 #include <QByteArray>
 #include <QProcess>
@@ -52,4 +51,3 @@ inline std::string XmlLintComplaints(const std::string& file, bool html = false)
 
 } // namespace kx::test
 
-#endif
