@@ -214,4 +214,13 @@ Value coerceValue(const Value& v, DataType t) {
     }
 }
 
+Column readOnlyColumn(const QString& name, DataType type, int size) {
+    Column c;
+    c.name = name;
+    c.type = type;
+    c.definedSize = size;
+    c.writable = false;
+    return c;
+}
+
 } // namespace kx::data

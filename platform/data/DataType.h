@@ -82,6 +82,10 @@ struct Column {
     QString baseColumn;
 };
 
+// A read-only column of a result the provider makes up (schema rowsets, a
+// hidden row key).
+Column readOnlyColumn(const QString& name, DataType type, int size = 0);
+
 // The index of the last column whose base column is name (any letter case), or -1.
 inline int findBaseColumn(const QList<Column>& columns, const QString& name) {
     for (int i = static_cast<int>(columns.size()) - 1; i >= 0; --i) {

@@ -96,13 +96,4 @@ QList<IndexInfo> indexesOf(const std::shared_ptr<SqliteDb>& db, const TableInfo&
     return out;
 }
 
-Column makeColumn(const QString& name, DataType type, int size) {
-    Column c;
-    c.name = name;
-    c.type = type;
-    c.definedSize = size;
-    c.writable = false;
-    return c;
-}
-
 } // namespace kx::data

@@ -55,8 +55,4 @@ struct IndexInfo {
 // The indexes of t, its rowid key first (as "PrimaryKey") when it has one.
 QList<IndexInfo> indexesOf(const std::shared_ptr<SqliteDb>& db, const TableInfo& t);
 
-// A read-only column of a result the engine makes up (schema rowsets, the
-// hidden rowid).
-Column makeColumn(const QString& name, DataType type, int size = 0);
-
 } // namespace kx::data

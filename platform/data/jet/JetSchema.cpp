@@ -44,11 +44,11 @@ std::unique_ptr<RecordSet> jetSchema(const std::shared_ptr<SqliteDb>& db, Schema
                                                "ESCAPE '\\' ORDER BY name COLLATE NOCASE"));
     switch (kind) {
     case SchemaKind::Tables:
-        cols = {makeColumn(QStringLiteral("TABLE_CATALOG"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("TABLE_SCHEMA"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("TABLE_NAME"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("TABLE_TYPE"), DataType::VarWChar, 32),
-                makeColumn(QStringLiteral("DESCRIPTION"), DataType::VarWChar, 255)};
+        cols = {readOnlyColumn(QStringLiteral("TABLE_CATALOG"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("TABLE_SCHEMA"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("TABLE_NAME"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("TABLE_TYPE"), DataType::VarWChar, 32),
+                readOnlyColumn(QStringLiteral("DESCRIPTION"), DataType::VarWChar, 255)};
         for (const auto& t : tables) {
             QString type =
                 t[1].toString() == u"view" ? QStringLiteral("VIEW") : QStringLiteral("TABLE");
@@ -57,20 +57,20 @@ std::unique_ptr<RecordSet> jetSchema(const std::shared_ptr<SqliteDb>& db, Schema
         }
         break;
     case SchemaKind::Columns:
-        cols = {makeColumn(QStringLiteral("TABLE_CATALOG"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("TABLE_SCHEMA"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("TABLE_NAME"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("COLUMN_NAME"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("ORDINAL_POSITION"), DataType::Integer),
-                makeColumn(QStringLiteral("COLUMN_HASDEFAULT"), DataType::Boolean),
-                makeColumn(QStringLiteral("COLUMN_DEFAULT"), DataType::LongVarWChar),
-                makeColumn(QStringLiteral("IS_NULLABLE"), DataType::Boolean),
-                makeColumn(QStringLiteral("DATA_TYPE"), DataType::Integer),
-                makeColumn(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), DataType::Integer),
-                makeColumn(QStringLiteral("NUMERIC_PRECISION"), DataType::Integer),
-                makeColumn(QStringLiteral("NUMERIC_SCALE"), DataType::Integer),
-                makeColumn(QStringLiteral("COLUMN_FLAGS"), DataType::Integer),
-                makeColumn(QStringLiteral("TYPE_NAME"), DataType::VarWChar, 32)};
+        cols = {readOnlyColumn(QStringLiteral("TABLE_CATALOG"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("TABLE_SCHEMA"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("TABLE_NAME"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("COLUMN_NAME"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("ORDINAL_POSITION"), DataType::Integer),
+                readOnlyColumn(QStringLiteral("COLUMN_HASDEFAULT"), DataType::Boolean),
+                readOnlyColumn(QStringLiteral("COLUMN_DEFAULT"), DataType::LongVarWChar),
+                readOnlyColumn(QStringLiteral("IS_NULLABLE"), DataType::Boolean),
+                readOnlyColumn(QStringLiteral("DATA_TYPE"), DataType::Integer),
+                readOnlyColumn(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), DataType::Integer),
+                readOnlyColumn(QStringLiteral("NUMERIC_PRECISION"), DataType::Integer),
+                readOnlyColumn(QStringLiteral("NUMERIC_SCALE"), DataType::Integer),
+                readOnlyColumn(QStringLiteral("COLUMN_FLAGS"), DataType::Integer),
+                readOnlyColumn(QStringLiteral("TYPE_NAME"), DataType::VarWChar, 32)};
         for (const auto& t : tables) {
             if (!matches(r, 2, t[0].toString()))
                 continue;
@@ -99,21 +99,21 @@ std::unique_ptr<RecordSet> jetSchema(const std::shared_ptr<SqliteDb>& db, Schema
     case SchemaKind::PrimaryKeys: {
         bool pkOnly = kind == SchemaKind::PrimaryKeys;
         if (pkOnly)
-            cols = {makeColumn(QStringLiteral("TABLE_CATALOG"), DataType::VarWChar, 128),
-                    makeColumn(QStringLiteral("TABLE_SCHEMA"), DataType::VarWChar, 128),
-                    makeColumn(QStringLiteral("TABLE_NAME"), DataType::VarWChar, 128),
-                    makeColumn(QStringLiteral("COLUMN_NAME"), DataType::VarWChar, 128),
-                    makeColumn(QStringLiteral("ORDINAL"), DataType::Integer),
-                    makeColumn(QStringLiteral("PK_NAME"), DataType::VarWChar, 128)};
+            cols = {readOnlyColumn(QStringLiteral("TABLE_CATALOG"), DataType::VarWChar, 128),
+                    readOnlyColumn(QStringLiteral("TABLE_SCHEMA"), DataType::VarWChar, 128),
+                    readOnlyColumn(QStringLiteral("TABLE_NAME"), DataType::VarWChar, 128),
+                    readOnlyColumn(QStringLiteral("COLUMN_NAME"), DataType::VarWChar, 128),
+                    readOnlyColumn(QStringLiteral("ORDINAL"), DataType::Integer),
+                    readOnlyColumn(QStringLiteral("PK_NAME"), DataType::VarWChar, 128)};
         else
-            cols = {makeColumn(QStringLiteral("TABLE_CATALOG"), DataType::VarWChar, 128),
-                    makeColumn(QStringLiteral("TABLE_SCHEMA"), DataType::VarWChar, 128),
-                    makeColumn(QStringLiteral("TABLE_NAME"), DataType::VarWChar, 128),
-                    makeColumn(QStringLiteral("INDEX_NAME"), DataType::VarWChar, 128),
-                    makeColumn(QStringLiteral("PRIMARY_KEY"), DataType::Boolean),
-                    makeColumn(QStringLiteral("UNIQUE"), DataType::Boolean),
-                    makeColumn(QStringLiteral("ORDINAL_POSITION"), DataType::Integer),
-                    makeColumn(QStringLiteral("COLUMN_NAME"), DataType::VarWChar, 128)};
+            cols = {readOnlyColumn(QStringLiteral("TABLE_CATALOG"), DataType::VarWChar, 128),
+                    readOnlyColumn(QStringLiteral("TABLE_SCHEMA"), DataType::VarWChar, 128),
+                    readOnlyColumn(QStringLiteral("TABLE_NAME"), DataType::VarWChar, 128),
+                    readOnlyColumn(QStringLiteral("INDEX_NAME"), DataType::VarWChar, 128),
+                    readOnlyColumn(QStringLiteral("PRIMARY_KEY"), DataType::Boolean),
+                    readOnlyColumn(QStringLiteral("UNIQUE"), DataType::Boolean),
+                    readOnlyColumn(QStringLiteral("ORDINAL_POSITION"), DataType::Integer),
+                    readOnlyColumn(QStringLiteral("COLUMN_NAME"), DataType::VarWChar, 128)};
         int tableRestriction = pkOnly ? 2 : 4;
         for (const auto& t : tables) {
             if (t[1].toString() != u"table" || !matches(r, tableRestriction, t[0].toString()))
@@ -139,21 +139,21 @@ std::unique_ptr<RecordSet> jetSchema(const std::shared_ptr<SqliteDb>& db, Schema
         break;
     }
     case SchemaKind::Procedures:
-        cols = {makeColumn(QStringLiteral("PROCEDURE_CATALOG"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("PROCEDURE_SCHEMA"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("PROCEDURE_NAME"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("PROCEDURE_TYPE"), DataType::SmallInt)};
+        cols = {readOnlyColumn(QStringLiteral("PROCEDURE_CATALOG"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("PROCEDURE_SCHEMA"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("PROCEDURE_NAME"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("PROCEDURE_TYPE"), DataType::SmallInt)};
         break;
     case SchemaKind::ProcedureParameters:
-        cols = {makeColumn(QStringLiteral("PROCEDURE_CATALOG"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("PROCEDURE_SCHEMA"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("PROCEDURE_NAME"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("PARAMETER_NAME"), DataType::VarWChar, 128),
-                makeColumn(QStringLiteral("ORDINAL_POSITION"), DataType::Integer),
-                makeColumn(QStringLiteral("PARAMETER_TYPE"), DataType::SmallInt),
-                makeColumn(QStringLiteral("DATA_TYPE"), DataType::Integer),
-                makeColumn(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), DataType::Integer),
-                makeColumn(QStringLiteral("TYPE_NAME"), DataType::VarWChar, 32)};
+        cols = {readOnlyColumn(QStringLiteral("PROCEDURE_CATALOG"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("PROCEDURE_SCHEMA"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("PROCEDURE_NAME"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("PARAMETER_NAME"), DataType::VarWChar, 128),
+                readOnlyColumn(QStringLiteral("ORDINAL_POSITION"), DataType::Integer),
+                readOnlyColumn(QStringLiteral("PARAMETER_TYPE"), DataType::SmallInt),
+                readOnlyColumn(QStringLiteral("DATA_TYPE"), DataType::Integer),
+                readOnlyColumn(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), DataType::Integer),
+                readOnlyColumn(QStringLiteral("TYPE_NAME"), DataType::VarWChar, 32)};
         break;
     }
     return std::make_unique<ClientRecordSet>(cols, rows);

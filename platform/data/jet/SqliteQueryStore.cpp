@@ -301,7 +301,7 @@ void SqliteQueryStore::analyse(bool withRowid) {
         int star = int(rewritten.indexOf(u'*'));
         rewritten.insert(star + 1, QStringLiteral(", _rowid_ AS \"kx_rowid\""));
         SqliteStmt again(db_, rewritten); // fails early if the rewrite does not run
-        Column rowid = makeColumn(QStringLiteral("kx_rowid"), DataType::BigInt);
+        Column rowid = readOnlyColumn(QStringLiteral("kx_rowid"), DataType::BigInt);
         columns_.append(rowid);
         types_.push_back(DataType::BigInt);
         affinities_.push_back(Affinity::Integer);

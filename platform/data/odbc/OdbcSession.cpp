@@ -17,15 +17,6 @@ namespace {
 
 using namespace odbc;
 
-Column schemaColumn(const QString& name, DataType type, int size = 0) {
-    Column c;
-    c.name = name;
-    c.type = type;
-    c.definedSize = size;
-    c.writable = false;
-    return c;
-}
-
 class OdbcSession;
 
 // The rows of one ODBC result. A result of one table is written back by its
@@ -352,13 +343,13 @@ private:
 
     static QList<Column> schemaColumns(SchemaKind kind) {
         auto s = [](const char* n) {
-            return schemaColumn(QString::fromLatin1(n), DataType::VarWChar, 128);
+            return readOnlyColumn(QString::fromLatin1(n), DataType::VarWChar, 128);
         };
         auto i = [](const char* n) {
-            return schemaColumn(QString::fromLatin1(n), DataType::Integer);
+            return readOnlyColumn(QString::fromLatin1(n), DataType::Integer);
         };
         auto b = [](const char* n) {
-            return schemaColumn(QString::fromLatin1(n), DataType::Boolean);
+            return readOnlyColumn(QString::fromLatin1(n), DataType::Boolean);
         };
         switch (kind) {
         case SchemaKind::Tables:
@@ -371,7 +362,7 @@ private:
                     s("COLUMN_NAME"),
                     i("ORDINAL_POSITION"),
                     b("COLUMN_HASDEFAULT"),
-                    schemaColumn(QStringLiteral("COLUMN_DEFAULT"), DataType::LongVarWChar),
+                    readOnlyColumn(QStringLiteral("COLUMN_DEFAULT"), DataType::LongVarWChar),
                     b("IS_NULLABLE"),
                     i("DATA_TYPE"),
                     i("CHARACTER_MAXIMUM_LENGTH"),
@@ -387,14 +378,14 @@ private:
                     s("COLUMN_NAME"),   i("ORDINAL"),      s("PK_NAME")};
         case SchemaKind::Procedures:
             return {s("PROCEDURE_CATALOG"), s("PROCEDURE_SCHEMA"), s("PROCEDURE_NAME"),
-                    schemaColumn(QStringLiteral("PROCEDURE_TYPE"), DataType::SmallInt)};
+                    readOnlyColumn(QStringLiteral("PROCEDURE_TYPE"), DataType::SmallInt)};
         case SchemaKind::ProcedureParameters:
             return {s("PROCEDURE_CATALOG"),
                     s("PROCEDURE_SCHEMA"),
                     s("PROCEDURE_NAME"),
                     s("PARAMETER_NAME"),
                     i("ORDINAL_POSITION"),
-                    schemaColumn(QStringLiteral("PARAMETER_TYPE"), DataType::SmallInt),
+                    readOnlyColumn(QStringLiteral("PARAMETER_TYPE"), DataType::SmallInt),
                     i("DATA_TYPE"),
                     i("CHARACTER_MAXIMUM_LENGTH"),
                     s("TYPE_NAME")};
