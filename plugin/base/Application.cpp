@@ -22,6 +22,9 @@ constexpr const char* kHeadlessProperty = "kxPlugInHeadless";
 // The application the plug-in made because its host had none; freed at unload.
 QApplication* g_ownApplication = nullptr;
 
+// Set at unload: from then on no dialog and no new application.
+bool g_closing = false;
+
 bool NeedsDisplay(const QByteArray& platform) {
     return platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
 }
@@ -29,6 +32,9 @@ bool NeedsDisplay(const QByteArray& platform) {
 } // namespace
 
 QApplication* EnsureApplication() {
+    if (g_closing) {
+        return nullptr;
+    }
     if (QCoreApplication* existing = QCoreApplication::instance()) {
         return qobject_cast<QApplication*>(existing);
     }
@@ -59,6 +65,10 @@ QApplication* EnsureApplication() {
     return app;
 }
 
+void EndDialogs() {
+    g_closing = true;
+}
+
 void FreeOwnApplication() {
     if (g_ownApplication && QCoreApplication::instance() == g_ownApplication) {
         delete g_ownApplication;
@@ -67,6 +77,9 @@ void FreeOwnApplication() {
 }
 
 bool CanShowDialogs() {
+    if (g_closing) {
+        return false;
+    }
     QApplication* app = EnsureApplication();
     return app && !app->property(kHeadlessProperty).toBool();
 }
@@ -92,6 +105,9 @@ void ShowWarningBox(std::string_view text, std::string_view caption) {
 }
 
 WaitCursor::WaitCursor() {
+    if (g_closing) {
+        return;
+    }
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || EnsureApplication()) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         active_ = true;

@@ -14,8 +14,13 @@ namespace kx::plugin {
 // host runs only a QCoreApplication or QGuiApplication (no widgets possible).
 QApplication* EnsureApplication();
 
+// Called first at unload: no dialog, wait cursor or new application after it,
+// since the host may be gone and Qt half torn down.
+void EndDialogs();
+
 // Frees the application EnsureApplication made (if it made one), so that no
-// instance of this library's outlives it; called at unload.
+// instance of this library's outlives it; called at unload while the process
+// goes on. At process exit it is leaked instead: Qt's own statics may be gone.
 void FreeOwnApplication();
 
 // True when a modal dialog can reach a user: a QApplication exists that is not

@@ -20,13 +20,22 @@ template <class Work> void Guard(const char* where, Work&& work) noexcept {
     }
 }
 
+// dlclose runs this library's ELF destructors before its C++ static
+// destructors; exit runs them after (from _dl_fini, once every atexit handler
+// has run). So ~Library sees false only at process exit. An atexit handler
+// cannot tell the two apart: glibc ties it to this library and dlclose runs it.
+bool g_dlclosing = false;
+__attribute__((destructor)) void MarkDlclose() {
+    g_dlclosing = true;
+}
+
 // Load and unload of the library.
 struct Library {
     Library() {
         Guard("load", [] { kx::plugin::LoadPlugIn(); });
     }
     ~Library() {
-        Guard("unload", [] { kx::plugin::UnloadPlugIn(); });
+        Guard("unload", [] { kx::plugin::UnloadPlugIn(!g_dlclosing); });
     }
 } g_library;
 

@@ -15,9 +15,15 @@ void LoadPlugIn() {
     CreateDatabaseRegistry();
 }
 
-void UnloadPlugIn() {
+void UnloadPlugIn(bool processExiting) {
+    // Without message 2 the host may already be gone, so the close must not
+    // call it; after message 2 nothing is left open that would.
+    Host() = HostLink{};
+    EndDialogs();
     FreeDatabaseRegistry();
-    FreeOwnApplication();
+    if (!processExiting) {
+        FreeOwnApplication();
+    }
 }
 
 void InitPlugIn(uintptr_t hostWindow, char** title, char** publisher, char** description) {

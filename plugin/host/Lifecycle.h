@@ -11,8 +11,10 @@ namespace kx::plugin {
 // At load: the database registry is created empty and the strings are read.
 void LoadPlugIn();
 
-// At unload: the databases still open are closed and freed, then the registry.
-void UnloadPlugIn();
+// At unload: the host callbacks are forgotten, then the databases still open
+// are closed and freed, then the registry. The plug-in's own application is
+// freed too unless the process is exiting.
+void UnloadPlugIn(bool processExiting);
 
 // The bodies of kxInitPlugIn and kxRegisterPlugIn: store what the host hands
 // over. RegisterPlugIn also announces every action through addAction.

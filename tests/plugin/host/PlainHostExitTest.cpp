@@ -1,0 +1,95 @@
+// A host that ends without message 2 must end cleanly: each way of ending runs
+// kx_plain_host as a child process, with and without a platform chosen.
+#include "tests/support/FakeHost.h"
+
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace kx::test {
+namespace {
+
+struct Ending {
+    const char* how;
+    bool offscreen; // QT_QPA_PLATFORM=offscreen, else unset
+};
+
+std::string Name(const Ending& e) {
+    std::string name = e.how;
+    for (char& c : name) {
+        if (c == '-') {
+            c = '_';
+        }
+    }
+    return name + (e.offscreen ? "_Offscreen" : "_NoPlatform");
+}
+
+void PrintTo(const Ending& e, std::ostream* os) {
+    *os << Name(e);
+}
+
+std::string Describe(const ::testing::TestParamInfo<Ending>& info) {
+    return Name(info.param);
+}
+
+class PlainHostExit : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(PlainHostExit, EndsWithoutASignal) {
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "kxplain-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+
+    // No display either way: without a platform the plug-in picks offscreen.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) &&
+            std::strncmp(*e, "QT_QPA_PLATFORM=", 16)) {
+            env.emplace_back(*e);
+        }
+    }
+    if (GetParam().offscreen) {
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+
+    std::string program = KX_PLAIN_HOST_PATH;
+    std::string how = GetParam().how;
+    std::string plugin = PluginPath();
+    std::vector<char*> argv{program.data(), how.data(), plugin.data(), folder.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+
+    EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PlainHostExit,
+                         ::testing::Values(Ending{"return", true}, Ending{"return", false},
+                                           Ending{"exit", true}, Ending{"exit", false},
+                                           Ending{"dlclose", true}, Ending{"dlclose", false},
+                                           Ending{"gone", true}, Ending{"gone", false},
+                                           Ending{"gone-dlclose", true},
+                                           Ending{"gone-dlclose", false}),
+                         Describe);
+
+} // namespace
+} // namespace kx::test
