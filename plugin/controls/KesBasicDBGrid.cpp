@@ -288,7 +288,7 @@ int KesBasicDBGrid::FirstScrollingColumn() const {
     return first; // every visible column is frozen
 }
 
-int KesBasicDBGrid::NearestEnterableColumn(int column) const {
+int KesBasicDBGrid::NextEnterableColumn(int column) const {
     const int first = FirstScrollingColumn();
     if (first < 0) {
         return -1;
@@ -301,7 +301,7 @@ int KesBasicDBGrid::NearestEnterableColumn(int column) const {
             return i;
         }
     }
-    for (int i = column - 1; i >= 0; --i) {
+    for (int i = 0; i < column; ++i) {
         if (enterable(i)) {
             return i;
         }
@@ -314,7 +314,7 @@ void KesBasicDBGrid::LeaveHiddenColumn() {
         columns_[size_t(selectedIndex_)].visible) {
         return;
     }
-    const int c = NearestEnterableColumn(selectedIndex_);
+    const int c = NextEnterableColumn(selectedIndex_);
     if (c < 0) {
         HideEditor();
         DetachControl();

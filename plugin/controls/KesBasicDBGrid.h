@@ -386,10 +386,10 @@ private:
     int ColumnLeft(int column) const; // unscrolled x of a column
     int RowLineWidth() const;         // 0 without row lines
     int RowPitch() const;             // top of one data row to the next, at least 1
-    // A hidden column never holds the cell cursor: moves it to the nearest
-    // visible one it may enter.
+    // A hidden column never holds the cell cursor: moves it to the next
+    // visible one it may enter, wrapping round to the first.
     void LeaveHiddenColumn();
-    int NearestEnterableColumn(int column) const;
+    int NextEnterableColumn(int column) const;
     int FrozenRight() const;
     void DrawCell(QPainter& p, int column, int row, bool fixed, bool selected);
     void DrawTitle(QPainter& p, int column, const QRect& r);

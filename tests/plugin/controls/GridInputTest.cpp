@@ -686,7 +686,7 @@ TEST_F(GridInputTest, AHiddenCurrentColumnIsNeverEdited) {
     } cases[] = {
         {"Name", {"Name"}, true, "City"},
         {"Name", {"Name"}, false, "City"},
-        {"City", {"City", "Flag", "Qty", "Born", "Note", "Pic"}, true, "Name"},
+        {"City", {"ID", "City", "Flag", "Qty", "Born", "Note", "Pic"}, true, "Name"},
         {"Name", {"Name", "City", "Flag", "Qty", "Born", "Note", "Pic"}, true, nullptr},
     };
     for (const Case& c : cases) {
