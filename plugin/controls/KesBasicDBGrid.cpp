@@ -288,6 +288,45 @@ int KesBasicDBGrid::FirstScrollingColumn() const {
     return first; // every visible column is frozen
 }
 
+int KesBasicDBGrid::NextEnterableColumn(int column) const {
+    const int first = FirstScrollingColumn();
+    if (first < 0) {
+        return -1;
+    }
+    auto enterable = [&](int i) { return columns_[size_t(i)].visible && i >= first; };
+    const int n = int(columns_.size());
+    column = qBound(0, column, n - 1);
+    for (int i = column; i < n; ++i) {
+        if (enterable(i)) {
+            return i;
+        }
+    }
+    for (int i = 0; i < column; ++i) {
+        if (enterable(i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void KesBasicDBGrid::LeaveHiddenColumn() {
+    if (selectedIndex_ >= 0 && selectedIndex_ < int(columns_.size()) &&
+        columns_[size_t(selectedIndex_)].visible) {
+        return;
+    }
+    const int c = NextEnterableColumn(selectedIndex_);
+    if (c < 0) {
+        HideEditor();
+        DetachControl();
+        return;
+    }
+    if (EditorMode() || control_) {
+        MoveToColumn(c);
+    } else {
+        selectedIndex_ = c;
+    }
+}
+
 bool KesBasicDBGrid::MovableColumn(int column) const {
     return column >= FixedCols && column < int(columns_.size()) && columns_[size_t(column)].visible;
 }

@@ -238,7 +238,7 @@ public:
     void SetTitleRowHeight(int h);
     bool RowResize() const { return rowResize_; }
     void SetRowResize(bool on) { rowResize_ = on && !autoSizeRows_; }
-    // The height of a data row and of the title row now.
+    // The height of a data row (at least 1) and of the title row now.
     int RowHeight() const;
     int TitleHeight() const;
 
@@ -384,6 +384,12 @@ private:
     void ScrollBarAction(int action);
     void EndScroll();
     int ColumnLeft(int column) const; // unscrolled x of a column
+    int RowLineWidth() const;         // 0 without row lines
+    int RowPitch() const;             // top of one data row to the next, at least 1
+    // A hidden column never holds the cell cursor: moves it to the next
+    // visible one it may enter, wrapping round to the first.
+    void LeaveHiddenColumn();
+    int NextEnterableColumn(int column) const;
     int FrozenRight() const;
     void DrawCell(QPainter& p, int column, int row, bool fixed, bool selected);
     void DrawTitle(QPainter& p, int column, const QRect& r);

@@ -62,7 +62,7 @@ bool KesBasicDBGrid::CanEditCell() const {
         return false;
     }
     const GridColumn& c = columns_[size_t(selectedIndex_)];
-    return !c.readOnly && !f->ReadOnly() && GetDataSet()->CanModify();
+    return c.visible && !c.readOnly && !f->ReadOnly() && GetDataSet()->CanModify();
 }
 
 void KesBasicDBGrid::ShowEditor() {

@@ -98,6 +98,8 @@ void KesBasicDBGrid::MoveRows(int distance, bool append) {
 
 void KesBasicDBGrid::keyPressEvent(QKeyEvent* e) {
     RunGuarded([&] {
+        // Columns may have been hidden without a layout pass.
+        LeaveHiddenColumn();
         DataSet* ds = GetDataSet();
         const bool ctrl = e->modifiers() & Qt::ControlModifier;
         const bool shift = e->modifiers() & Qt::ShiftModifier;

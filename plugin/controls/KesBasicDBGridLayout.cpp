@@ -21,7 +21,8 @@ int KesBasicDBGrid::RowHeight() const {
     if (autoSizeRows_) {
         return QFontMetrics(font()).height() + 3;
     }
-    return rowsHeight_;
+    // Geometry divides by the row pitch; a row of 0 (or less) would make it 0.
+    return qMax(1, rowsHeight_);
 }
 
 int KesBasicDBGrid::TitleRowHeight() const {
@@ -88,14 +89,18 @@ void KesBasicDBGrid::SetBackgroundPicture(const QString& fileName) {
 
 // ------------------------------------------------------------------ geometry
 
+int KesBasicDBGrid::RowLineWidth() const {
+    return (Options & dgRowLines) ? qMax(0, GridLineWidth) : 0;
+}
+
+int KesBasicDBGrid::RowPitch() const {
+    return qMax(1, RowHeight() + RowLineWidth());
+}
+
 int KesBasicDBGrid::VisibleRowCount() const {
-    const int lineH = (Options & dgRowLines) ? GridLineWidth : 0;
+    const int lineH = RowLineWidth();
     const int top = TitleHeight() > 0 ? TitleHeight() + lineH : 0;
-    const int stride = RowHeight() + lineH;
-    if (stride <= 0) {
-        return 1;
-    }
-    return qMax(1, (viewport()->height() - top + lineH) / stride);
+    return qMax(1, (viewport()->height() - top + lineH) / RowPitch());
 }
 
 int KesBasicDBGrid::ColumnLeft(int column) const {
@@ -130,7 +135,7 @@ int KesBasicDBGrid::FrozenRight() const {
 }
 
 QRect KesBasicDBGrid::CellRect(int column, int row) const {
-    const int lineH = (Options & dgRowLines) ? GridLineWidth : 0;
+    const int lineH = RowLineWidth();
     int y, h;
     if (row < 0) {
         if (TitleHeight() <= 0) {
@@ -139,7 +144,7 @@ QRect KesBasicDBGrid::CellRect(int column, int row) const {
         y = 0;
         h = TitleHeight();
     } else {
-        y = (TitleHeight() > 0 ? TitleHeight() + lineH : 0) + row * (RowHeight() + lineH);
+        y = (TitleHeight() > 0 ? TitleHeight() + lineH : 0) + row * RowPitch();
         h = RowHeight();
     }
     if (column < 0) {
@@ -160,13 +165,13 @@ QRect KesBasicDBGrid::CellRect(int column, int row) const {
 }
 
 bool KesBasicDBGrid::CellAt(const QPoint& p, int& column, int& row) const {
-    const int lineH = (Options & dgRowLines) ? GridLineWidth : 0;
+    const int lineH = RowLineWidth();
     const int lineV = (Options & dgColLines) ? GridLineWidth : 0;
     if (p.y() < TitleHeight()) {
         row = -1;
     } else {
         const int top = TitleHeight() > 0 ? TitleHeight() + lineH : 0;
-        row = (p.y() - top) / (RowHeight() + lineH);
+        row = (p.y() - top) / RowPitch();
         if (p.y() < top || row >= link_->RecordCount()) {
             return false;
         }
@@ -208,6 +213,7 @@ void KesBasicDBGrid::UpdateLayout() {
             selectedIndex_ = FirstScrollingColumn();
         }
     }
+    LeaveHiddenColumn();
     UpdateColumnWidths();
     UpdateScrollBars();
     if (EditorMode()) {

@@ -164,7 +164,7 @@ void KesBasicDBGrid::PaintGrid(QPainter& p, const QRect& update) {
 }
 
 void KesBasicDBGrid::DrawLines(QPainter& p) {
-    const int lineH = (Options & dgRowLines) ? GridLineWidth : 0;
+    const int lineH = RowLineWidth();
     const int lineV = (Options & dgColLines) ? GridLineWidth : 0;
     if (lineH <= 0 && lineV <= 0) {
         return;

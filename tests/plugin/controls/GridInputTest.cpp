@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace kx::plugin {
 namespace {
@@ -637,6 +638,95 @@ TEST_F(GridInputTest, RightToLeftLaysTheGridOutFromTheRight) {
     grid_->ShowEditor();
     ASSERT_TRUE(grid_->EditorMode());
     EXPECT_EQ(grid_->InplaceEditor()->geometry(), grid_->VisualRect(grid_->CellRect(qty, 2)));
+}
+
+TEST_F(GridInputTest, FlatRowsKeepClicksWheelKeysAndPaintingAlive) {
+    Make(30);
+    struct Case {
+        int rowHeight;
+        bool rowLines;
+        int lineWidth;
+        int pitch; // from one data row to the next
+    } cases[] = {
+        {0, false, 1, 1}, {0, true, 0, 1},   {0, true, -3, 1},
+        {2, true, -2, 2}, {-4, false, 1, 1}, {0, true, 1, 2},
+    };
+    for (const Case& c : cases) {
+        grid_->Options = c.rowLines ? grid_->Options | dgRowLines : grid_->Options & ~dgRowLines;
+        grid_->GridLineWidth = c.lineWidth;
+        grid_->SetRowsHeight(c.rowHeight);
+        grid_->ApplyColumns();
+        ds_.First();
+        QApplication::processEvents();
+        const int top = 20 + (c.rowLines ? qMax(0, c.lineWidth) : 0);
+        const int x = grid_->CellRect(Column("City"), 0).center().x();
+        // The fourth data row.
+        QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(x, top + 3 * c.pitch + c.pitch / 2));
+        EXPECT_EQ(ds_.RecNo(), 4) << c.rowHeight << " " << c.rowLines << " " << c.lineWidth;
+        const QPoint at(x, top + 1);
+        QWheelEvent wheel(at, View()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(View(), &wheel);
+        EXPECT_EQ(ds_.RecNo(), 5);
+        QTest::keyClick(grid_.get(), Qt::Key_Down);
+        EXPECT_EQ(ds_.RecNo(), 6);
+        EXPECT_GT(grid_->VisibleRowCount(), 1);
+        EXPECT_FALSE(grid_->grab().isNull());
+    }
+}
+
+TEST_F(GridInputTest, AHiddenCurrentColumnIsNeverEdited) {
+    Make(3);
+    struct Case {
+        const char* current;
+        std::vector<const char*> hidden;
+        bool applied;       // hidden through ApplyColumns, or only on the column list
+        const char* edited; // nullptr: nothing is edited
+    } cases[] = {
+        {"Name", {"Name"}, true, "City"},
+        {"Name", {"Name"}, false, "City"},
+        {"City", {"ID", "City", "Flag", "Qty", "Born", "Note", "Pic"}, true, "Name"},
+        {"Name", {"Name", "City", "Flag", "Qty", "Born", "Note", "Pic"}, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        ds_.First();
+        grid_->SetSelectedIndex(Column(c.current));
+        ASSERT_EQ(grid_->SelectedIndex(), Column(c.current));
+        for (const char* name : c.hidden) {
+            grid_->Columns()[size_t(Column(name))].visible = false;
+        }
+        if (c.applied) {
+            grid_->ApplyColumns();
+        }
+        std::vector<QString> before;
+        for (const char* name : c.hidden) {
+            before.push_back(ds_.FieldByName(name)->AsString());
+        }
+        Key(grid_.get(), Qt::Key_X, Qt::NoModifier, "x");
+        if (grid_->EditorMode()) {
+            EXPECT_FALSE(grid_->InplaceEditor()->geometry().isEmpty()) << c.current;
+            Key(grid_->InplaceEditor(), Qt::Key_Return);
+        } else {
+            Key(grid_.get(), Qt::Key_Return);
+        }
+        for (size_t i = 0; i < c.hidden.size(); ++i) {
+            EXPECT_EQ(ds_.FieldByName(c.hidden[i])->AsString(), before[i])
+                << c.current << " " << c.hidden[i];
+        }
+        if (c.edited) {
+            EXPECT_EQ(grid_->SelectedIndex(), Column(c.edited)) << c.current;
+            EXPECT_EQ(ds_.FieldByName(c.edited)->AsString(), "x") << c.current;
+        } else {
+            EXPECT_NE(ds_.State(), dsEdit) << c.current;
+        }
+        grid_->HideEditor();
+        ds_.Cancel();
+        for (GridColumn& column : grid_->Columns()) {
+            column.visible = true;
+        }
+        grid_->ApplyColumns();
+    }
 }
 
 } // namespace
