@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs the main job: the statement
+# Sets up the machine, builds what the main job needs and runs it: the statement
 # application PenwickDemo from its folder <build>/app, where the launcher, the
 # player KXPlay5 and the database PenwickDB.mdb stand side by side.
 #
@@ -10,7 +10,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh"
+# Only what the statement application needs; scripts/test.sh builds the rest.
+"$top/scripts/build.sh" --target statement_app
 build=${KX_BUILD_DIR:-$top/build}
 app="$build/app"
 for f in PenwickDemo KXPlay5 PenwickDB.mdb; do
