@@ -203,10 +203,8 @@ bool writePdf(const PreparedReport& report, const QString& path, const QString& 
     }
     // The old PDF stays as it is until the new one is complete.
     try {
-        io::StagedFile staged(path, false);
-        if (QFileInfo::exists(path)) {
-            staged.SetPermissions(QFile::permissions(path));
-        }
+        // The staged file keeps the old PDF's mode when it takes its place.
+        io::StagedFile staged(path, io::StagedFile::WriterCreates{});
         {
             QPdfWriter writer(staged.Path());
             writer.setResolution(1200);

@@ -4,6 +4,7 @@
 #include "platform/io/StagedFile.h"
 #include "platform/io/FileError.h"
 #include "platform/io/FileSeam.h"
+#include "tests/support/FailingStep.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,27 +17,6 @@
 namespace kx::io {
 namespace {
 
-// Fails the chosen step of putting a file in place.
-class FailingSeam : public FileSeam {
-public:
-    std::string failAt;
-    void syncFile(const QString& path) override {
-        Check("sync");
-        FileSeam::syncFile(path);
-    }
-    void rename(const QString& from, const QString& to) override {
-        Check("rename");
-        FileSeam::rename(from, to);
-    }
-
-private:
-    void Check(const char* step) {
-        if (failAt == step) {
-            throw FileError(QStringLiteral("step failed"));
-        }
-    }
-};
-
 TEST(StagedFile, FailedStepKeepsTheOldFileAndLeavesNoPart) {
     QTemporaryDir dir;
     const QString target = dir.filePath("out.csv");
@@ -45,9 +25,9 @@ TEST(StagedFile, FailedStepKeepsTheOldFileAndLeavesNoPart) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    FailingSeam seam;
+    kx::test::FailingStep seam;
     FileSeam::set(&seam);
-    for (const char* step : {"sync", "rename"}) {
+    for (const char* step : {"syncFile", "rename"}) {
         seam.failAt = step;
         {
             StagedFile out(target, true);

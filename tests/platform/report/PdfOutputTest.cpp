@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "tests/support/FailingStep.h"
 #include "tests/support/PdfText.h"
 
 using namespace kx::report;
@@ -197,27 +198,7 @@ TEST_F(PdfOutput, RangesAndCopies) {
 
 namespace {
 
-// Fails one chosen step of putting the new PDF in place.
-class FailingStep : public kx::io::FileSeam {
-public:
-    explicit FailingStep(QString step) : step_(std::move(step)) {}
-    void syncFile(const QString& path) override {
-        check(QStringLiteral("syncFile"));
-        FileSeam::syncFile(path);
-    }
-    void rename(const QString& from, const QString& to) override {
-        check(QStringLiteral("rename"));
-        FileSeam::rename(from, to);
-    }
-
-private:
-    void check(const QString& step) {
-        if (step == step_) {
-            throw kx::io::FileError(QStringLiteral("%1 refused").arg(step));
-        }
-    }
-    QString step_;
-};
+using kx::test::FailingStep;
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);

@@ -27,6 +27,20 @@
 namespace kx::plugin {
 namespace {
 
+// Every logical line of data with the physical line it starts on.
+std::vector<std::pair<QString, int>> ReadAllLines(QByteArray data, const char* delimiter) {
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    CsvLineReader reader(buffer, delimiter);
+    std::vector<std::pair<QString, int>> lines;
+    QString line;
+    int number = 0;
+    while (reader.Next(line, number)) {
+        lines.emplace_back(line, number);
+    }
+    return lines;
+}
+
 TEST(CsvText, SplitsAtDelimitersOutsideQuotes) {
     struct Case {
         const char* line;
@@ -115,17 +129,7 @@ TEST(CsvText, EndsLinesAtCrLfLfOrCr) {
         {"", {}},
     };
     for (const Case& c : cases) {
-        QByteArray data = c.data;
-        QBuffer buffer(&data);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        CsvLineReader reader(buffer, ",");
-        std::vector<std::pair<QString, int>> lines;
-        QString line;
-        int number = 0;
-        while (reader.Next(line, number)) {
-            lines.emplace_back(line, number);
-        }
-        EXPECT_EQ(lines, c.lines) << c.data.toStdString();
+        EXPECT_EQ(ReadAllLines(c.data, ","), c.lines) << c.data.toStdString();
     }
 }
 
@@ -144,14 +148,8 @@ TEST(CsvText, JoinsLinesOnlyWhileAQuotedValueIsOpen) {
         {"1||\"|\n|\"||2\n3", "||", {"1||\"|\n|\"||2", "3"}},
     };
     for (const Case& c : cases) {
-        QByteArray data = c.data;
-        QBuffer buffer(&data);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        CsvLineReader reader(buffer, c.delimiter);
         QStringList lines;
-        QString line;
-        int number = 0;
-        while (reader.Next(line, number)) {
+        for (const auto& [line, number] : ReadAllLines(c.data, c.delimiter)) {
             lines << line;
         }
         EXPECT_EQ(lines, c.lines) << c.data.toStdString();
