@@ -26,6 +26,19 @@
 
 extern char** environ;
 
+// Lets the desktop's MIME database tell a publication from other programs by
+// its content (dist/kestrom-publication.xml). An ELF note is laid out with the
+// program headers in the first kilobyte, where MIME sniffers read.
+struct PublicationNote {
+    std::uint32_t nameSize = 8;
+    std::uint32_t descSize = 32;
+    std::uint32_t type = 1;
+    char name[8] = "Kestrom";
+    char desc[32] = "KestromPublicationLauncher/1";
+};
+extern "C" __attribute__((used, section(".note.kestrom.publication"), aligned(4)))
+const PublicationNote kxPublicationNote{};
+
 namespace {
 
 const char* const kPlayerName = "KXPlay5";

@@ -8,6 +8,7 @@
 // the kind number 1, 3, 13, 16) and the file that holds it (relative to the
 // manifest's folder). Blank lines and lines starting with "#" are skipped.
 // The host record file holds the whole record (16-bit length and its bytes).
+#include "generated/ProjectVersion.h"
 #include "package/PackageFile.h"
 
 #include <cstdio>
@@ -46,9 +47,24 @@ ItemKind parseKind(const std::string& text, const std::string& where) {
     return it->second;
 }
 
-int usage() {
-    std::cerr << "usage: kxpack --launcher FILE --manifest FILE --output FILE "
-                 "[--splash NAME] [--host-record FILE]\n";
+const char kUsage[] =
+    "Usage: kxpack --launcher FILE --manifest FILE --output FILE [--splash NAME]\n"
+    "              [--host-record FILE]\n"
+    "Appends the publication package of the items listed in the manifest to the\n"
+    "launcher and writes the result to the output file.\n"
+    "\n"
+    "  --launcher FILE     the launcher program, without a package\n"
+    "  --manifest FILE     one item a line: name, kind (script, image, report,\n"
+    "                      plugin) and file, separated by tabs\n"
+    "  --output FILE       the packaged launcher to write\n"
+    "  --splash NAME       the item shown while the publication loads\n"
+    "  --host-record FILE  the host record written after the plug-in item\n"
+    "  --help              print this text and exit\n"
+    "  --version           print the version and exit\n";
+
+// A command-line error: one line naming it, and where help is.
+int usageError(const std::string& reason) {
+    std::cerr << "kxpack: " << reason << "\nTry 'kxpack --help' for more information.\n";
     return 2;
 }
 
@@ -58,18 +74,26 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> opt;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help" || a == "-h")
-            return usage();
-        if (a.rfind("--", 0) != 0 || i + 1 >= argc)
-            return usage();
-        opt[a.substr(2)] = argv[++i];
-    }
-    for (const auto& [key, value] : opt)
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << "kxpack (" KX_PROJECT_NAME ") " KX_PROJECT_VERSION "\n";
+            return 0;
+        }
+        const std::string key = a.rfind("--", 0) == 0 ? a.substr(2) : std::string();
         if (key != "launcher" && key != "manifest" && key != "output" && key != "splash" &&
             key != "host-record")
-            return usage();
-    if (!opt.count("launcher") || !opt.count("manifest") || !opt.count("output"))
-        return usage();
+            return usageError(a.rfind("-", 0) == 0 ? "unrecognized option '" + a + "'"
+                                                   : "unexpected argument '" + a + "'");
+        if (i + 1 >= argc)
+            return usageError("option '" + a + "' requires a value");
+        opt[key] = argv[++i];
+    }
+    for (const char* required : {"launcher", "manifest", "output"})
+        if (!opt.count(required))
+            return usageError(std::string("missing option '--") + required + "'");
 
     try {
         kx::package::PackageWriter writer;

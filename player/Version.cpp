@@ -4,5 +4,5 @@
 
 extern "C" {
 __attribute__((used, section(".kxversion")))
-const std::uint16_t kxPlayerFileVersion[4] = {5, 8, 4, 0};
+extern const std::uint16_t kxPlayerFileVersion[4] = {5, 8, 4, 0};
 }

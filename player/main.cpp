@@ -1,16 +1,23 @@
 // KXPlay5: runs a publication (a launcher with its package appended, a bare
 // package, or a folder holding RUNTIME.PUB).
+#include "generated/ProjectVersion.h"
 #include "player/Player.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 #include <QTextStream>
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+// The version the launcher reads from the player's file (Version.cpp).
+extern "C" const std::uint16_t kxPlayerFileVersion[4];
 
 namespace {
 
-const char kUsage[] = "Usage: KXPlay5 [options] [/R] PUBLICATION [options] [arguments...]\n"
+const char kUsage[] = "Usage: KXPlay5 [OPTION]... [/R] PUBLICATION [OPTION]... [ARGUMENT]...\n"
+                      "Runs a publication.\n"
                       "PUBLICATION is a launcher with its package, a package file, or a folder\n"
                       "holding RUNTIME.PUB and its items.\n"
                       "  --batch FILE   run each line of FILE as a script line after the startup\n"
@@ -20,22 +27,24 @@ const char kUsage[] = "Usage: KXPlay5 [options] [/R] PUBLICATION [options] [argu
                       "  --version      print the player's version\n"
                       "  --help         print this text\n";
 
-} // namespace
+// A command-line error: one line naming it, and where help is.
+int usageError(const QString& reason) {
+    std::fprintf(stderr, "KXPlay5: %s\nTry 'KXPlay5 --help' for more information.\n",
+                 qPrintable(reason));
+    return 2;
+}
 
-int main(int argc, char** argv) {
-    kx::player::Player::markProcessStart();
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-
-    kx::player::PlayerOptions options;
-    const QStringList args = QApplication::arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
+// Reads the command line into options before any display is needed, so that
+// --help, --version and mistakes are answered on a terminal without one.
+// Returns an exit code when the player is to end now, otherwise -1.
+int parseCommandLine(int argc, char** argv, kx::player::PlayerOptions* options) {
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
         // The launcher puts its own arguments after the publication, so the
         // player's options are taken there too; anything else that follows
         // the publication belongs to it.
         const bool player = a == "--batch" || a == "--use-plugin" || a == "--timing";
-        if (!options.publication.isEmpty() && !player) {
+        if (!options->publication.isEmpty() && !player) {
             continue;
         }
         if (a == "--help" || a == "-h") {
@@ -43,29 +52,58 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a == "--version") {
-            std::fputs("KXPlay5 5.8.4\n", stdout);
+            std::printf("KXPlay5 (" KX_PROJECT_NAME ") %u.%u.%u\n", kxPlayerFileVersion[0],
+                        kxPlayerFileVersion[1], kxPlayerFileVersion[2]);
             return 0;
         }
         if (a == "--timing") {
-            options.timing = true;
-        } else if ((a == "--batch" || a == "--use-plugin") && i + 1 < args.size()) {
-            (a == "--batch" ? options.batchFile : options.plugin) = args[++i];
+            options->timing = true;
+        } else if ((a == "--batch" || a == "--use-plugin") && i + 1 < argc) {
+            (a == "--batch" ? options->batchFile : options->plugin) =
+                QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--batch" || a == "--use-plugin") {
-            std::fprintf(stderr, "KXPlay5: %s needs a file\n", qPrintable(a));
-            return 2;
+            return usageError(QStringLiteral("option '%1' requires a file").arg(a));
         } else if (a.compare("/R", Qt::CaseInsensitive) == 0) {
             continue;
         } else if (a.startsWith("--")) {
-            std::fprintf(stderr, "KXPlay5: unknown option %s\n%s", qPrintable(a), kUsage);
-            return 2;
+            return usageError(QStringLiteral("unrecognized option '%1'").arg(a));
         } else {
-            options.publication = a;
+            options->publication = a;
         }
     }
-    if (options.publication.isEmpty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    if (options->publication.isEmpty()) {
+        return usageError(QStringLiteral("no publication given"));
     }
+    return -1;
+}
+
+// Without a display Qt would end the process. A batch needs no window, so it
+// runs on the offscreen platform; a window-only run is refused in one line.
+bool chooseDisplay(const kx::player::PlayerOptions& options) {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    if (!options.batchFile.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }
+    std::fputs("KXPlay5: no display (DISPLAY and WAYLAND_DISPLAY are not set); use --batch FILE "
+               "to run a publication without one\n",
+               stderr);
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    kx::player::Player::markProcessStart();
+    kx::player::PlayerOptions options;
+    if (const int code = parseCommandLine(argc, argv, &options); code >= 0)
+        return code;
+    if (!chooseDisplay(options))
+        return 1;
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
 
     kx::player::Player player(options);
     if (!player.start()) {

@@ -3,7 +3,7 @@
 # each figure beside its anchor from the same run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/setup.sh"
+"$top/scripts/setup.sh" --tests
 "$top/scripts/build.sh"
 export KX_BUILD_DIR=${KX_BUILD_DIR:-$top/build}
 for s in "$top"/bench/*/run.sh; do

@@ -2,7 +2,7 @@
 # Sets up the machine, builds everything and runs the whole test suite.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/setup.sh"
+"$top/scripts/setup.sh" --tests
 "$top/scripts/build.sh"
 # Services the tests need (throwaway database servers and the like); each script
 # starts its service and exports what the tests read to find it.

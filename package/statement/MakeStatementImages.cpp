@@ -1,5 +1,8 @@
 // make_statement_images FOLDER: draws the statement application's pictures
-// into FOLDER. Runs without a display.
+// into FOLDER.
+// make_statement_images --icons FOLDER NAME: writes the application icon in
+// the icon theme's sizes as FOLDER/<n>x<n>/apps/NAME.png.
+// Runs without a display.
 
 #include "package/statement/StatementImages.h"
 
@@ -7,10 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_statement_images FOLDER\n");
+    const bool icons = argc == 4 && std::strcmp(argv[1], "--icons") == 0;
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: make_statement_images FOLDER\n"
+                             "       make_statement_images --icons FOLDER NAME\n");
         return 2;
     }
     // Painting text needs the font database of a GUI application, not a screen.
@@ -18,7 +24,11 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QString error;
-    if (!kx::statement::writeStatementImages(QString::fromLocal8Bit(argv[1]), &error)) {
+    const bool written =
+        icons ? kx::statement::writeStatementIcons(QString::fromLocal8Bit(argv[2]),
+                                                   QString::fromLocal8Bit(argv[3]), &error)
+              : kx::statement::writeStatementImages(QString::fromLocal8Bit(argv[1]), &error);
+    if (!written) {
         std::fprintf(stderr, "make_statement_images: %s\n", qPrintable(error));
         return 1;
     }

@@ -364,26 +364,81 @@ const std::vector<StatementImage>& statementImages() {
     return kImages;
 }
 
+namespace {
+
+// Writes image as 8-bit RGBA PNG; the file is replaced only once it is complete.
+bool writePng(const QImage& image, const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    // ARGB32 makes the PNG writer store 8-bit RGBA whatever the pixels hold.
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image.convertToFormat(QImage::Format_ARGB32)) || !file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, writer.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeStatementImages(const QString& folder, QString* error) {
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
     for (const StatementImage& picture : kImages) {
-        // ARGB32 makes the PNG writer store 8-bit RGBA whatever the pixels hold.
-        const QImage image =
-            picture.draw(picture.width, picture.height).convertToFormat(QImage::Format_ARGB32);
-        const QString path = QDir(folder).filePath(picture.fileName);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        if (!writePng(picture.draw(picture.width, picture.height),
+                      QDir(folder).filePath(picture.fileName), error))
+            return false;
+    }
+    return true;
+}
+
+const std::vector<int>& statementIconSizes() {
+    static const std::vector<int> sizes = {16, 22, 24, 32, 48, 64, 128, 256};
+    return sizes;
+}
+
+// The splash's fanned statement sheets and bank emblem on its navy ground, in
+// a rounded square; drawn large once so that every size is a clean downscale.
+QImage drawIcon() {
+    const int side = 512;
+    QImage image = blank(side, side);
+    QPainter p(&image);
+    antialias(p);
+    p.scale(side / 256.0, side / 256.0);
+    QLinearGradient back(0, 0, 256, 256);
+    back.setColorAt(0, kNavy);
+    back.setColorAt(1, kBlue);
+    p.setPen(Qt::NoPen);
+    p.setBrush(back);
+    p.drawRoundedRect(QRectF(8, 8, 240, 240), 40, 40);
+    p.save();
+    p.translate(118, 130);
+    p.rotate(-8);
+    drawStatementSheet(p, QRectF(-80, -100, 136, 184), 7);
+    p.rotate(14);
+    drawStatementSheet(p, QRectF(-58, -92, 136, 184), 7);
+    p.restore();
+    drawBankEmblem(p, QRectF(168, 160, 64, 64), kGold);
+    return image;
+}
+
+bool writeStatementIcons(const QString& folder, const QString& name, QString* error) {
+    const QImage square = drawIcon();
+    for (int size : statementIconSizes()) {
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
+        if (!QDir().mkpath(dir)) {
+            *error = QStringLiteral("cannot create the folder %1").arg(dir);
             return false;
         }
-        QImageWriter writer(&file, "png");
-        if (!writer.write(image) || !file.commit()) {
-            *error = QStringLiteral("cannot write %1: %2").arg(path, writer.errorString());
+        const QImage icon =
+            square.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!writePng(icon, QStringLiteral("%1/%2.png").arg(dir, name), error))
             return false;
-        }
     }
     return true;
 }

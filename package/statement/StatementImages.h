@@ -26,4 +26,13 @@ const std::vector<StatementImage>& statementImages();
 // error when a file cannot be written.
 bool writeStatementImages(const QString& folder, QString* error);
 
+// The sizes, in pixels, of the application icon that the desktop's icon theme
+// looks for.
+const std::vector<int>& statementIconSizes();
+
+// Writes the application icon, cut from the splash picture's statement pages,
+// as <folder>/<size>x<size>/apps/<name>.png for every icon size. Returns false
+// and sets error when a file cannot be written.
+bool writeStatementIcons(const QString& folder, const QString& name, QString* error);
+
 } // namespace kx::statement

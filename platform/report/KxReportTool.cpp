@@ -1,5 +1,6 @@
 // kxreport: turns a report source into a report file and back, so that
 // reports can be written and reviewed as text.
+#include "generated/ProjectVersion.h"
 #include "platform/report/ReportFile.h"
 #include "platform/report/ReportMessages.h"
 #include "platform/report/ReportSource.h"
@@ -8,15 +9,28 @@
 #include <QStringDecoder>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace kx::report;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: kxreport compile <source.txt> <report-file>\n"
-                         "       kxreport decompile <report-file> [<source.txt>]\n"
-                         "       kxreport check <report-file>\n");
+const char kUsage[] = "Usage: kxreport compile SOURCE REPORT-FILE\n"
+                      "       kxreport decompile REPORT-FILE [SOURCE]\n"
+                      "       kxreport check REPORT-FILE\n"
+                      "Turns a report source (UTF-8 text) into a report file and back.\n"
+                      "\n"
+                      "  compile     write the report file of a source\n"
+                      "  decompile   write the source of a report file (to standard output\n"
+                      "              when no SOURCE is given)\n"
+                      "  check       read a report file and print its version and page count\n"
+                      "  --help      print this text and exit\n"
+                      "  --version   print the version and exit\n";
+
+// A command-line error: one line naming it, and where help is.
+int usageError(const char* reason, const char* what = "") {
+    std::fprintf(stderr, "kxreport: %s%s\nTry 'kxreport --help' for more information.\n", reason,
+                 what);
     return 2;
 }
 
@@ -56,8 +70,23 @@ bool loadFile(const QString& path, Report* report) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("kxreport (" KX_PROJECT_NAME ") " KX_PROJECT_VERSION "\n", stdout);
+        return 0;
+    }
+    if (argc < 2) {
+        return usageError("missing command");
+    }
+    if (std::strcmp(argv[1], "compile") != 0 && std::strcmp(argv[1], "decompile") != 0 &&
+        std::strcmp(argv[1], "check") != 0) {
+        return usageError("unknown command ", argv[1]);
+    }
     if (argc < 3) {
-        return usage();
+        return usageError("missing report file for ", argv[1]);
     }
     const QString command = QString::fromLocal8Bit(argv[1]);
     const QString in = QString::fromLocal8Bit(argv[2]);
@@ -113,5 +142,5 @@ int main(int argc, char** argv) {
                     static_cast<long long>(report.pages.size()));
         return 0;
     }
-    return usage();
+    return usageError("wrong number of arguments for ", argv[1]);
 }

@@ -507,7 +507,7 @@ TEST(AppFolder, HoldsTheLauncherThePlayerAndTheDatabase) {
     EXPECT_TRUE(QFileInfo(app.filePath("PenwickDemo")).isExecutable());
     EXPECT_TRUE(QFileInfo(app.filePath("KXPlay5")).isExecutable());
     EXPECT_TRUE(fileBytes(app.filePath("KXPlay5")) == fileBytes(QStringLiteral(KX_TEST_PLAYER)));
-    // The launcher inside is the built one, unchanged up to its package.
+    // The launcher inside is the built one, stripped, unchanged up to its package.
     const QByteArray launcher = fileBytes(QStringLiteral(KX_TEST_LAUNCHER));
     EXPECT_TRUE(fileBytes(app.filePath("PenwickDemo")).startsWith(launcher));
 
