@@ -11,7 +11,9 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/setup.sh"
 # Only what the statement application needs; scripts/test.sh builds the rest.
-"$top/scripts/build.sh" --target statement_app
+# A first build here leaves out debug information (Release), which saves a
+# quarter of the compile time; an existing build folder keeps its type.
+KX_BUILD_TYPE=${KX_BUILD_TYPE:-Release} "$top/scripts/build.sh" --target statement_app
 build=${KX_BUILD_DIR:-$top/build}
 app="$build/app"
 for f in PenwickDemo KXPlay5 PenwickDB.mdb; do
