@@ -41,6 +41,35 @@ add_custom_command(
 add_custom_target(kx_icons ALL DEPENDS ${icon_dir}/256x256/apps/penwick-demo.png)
 install(DIRECTORY ${icon_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
+# Manual pages, made from each program's --help and --version when help2man
+# is installed (scripts/package.sh installs it).
+find_program(KX_HELP2MAN help2man)
+if(KX_HELP2MAN)
+  set(man_dir ${CMAKE_BINARY_DIR}/dist/man)
+  set(man_pages)
+  foreach(entry IN ITEMS "KXPlay5|$<TARGET_FILE:KXPlay5>|run a publication"
+                         "kxpack|$<TARGET_FILE:kxpack>|append a publication package to the launcher"
+                         "kxreport|$<TARGET_FILE:kxreport>|compile and decompile report files"
+                         "penwick-demo|${CMAKE_BINARY_DIR}/dist/penwick-demo|start the Penwick bank statement application")
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 program)
+    list(GET entry 2 summary)
+    set(page ${man_dir}/${name}.1.gz)
+    add_custom_command(
+      OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+      COMMAND ${KX_HELP2MAN} --no-info --name=${summary} --output=${man_dir}/${name}.1 ${program}
+      COMMAND gzip -9nf ${man_dir}/${name}.1
+      DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/penwick-demo
+      COMMENT "Writing the manual page of ${name}"
+      VERBATIM)
+    list(APPEND man_pages ${page})
+  endforeach()
+  add_custom_target(kx_man_pages ALL DEPENDS ${man_pages})
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
 # Documentation, the licence and the Debian changelog (compressed without a
 # time stamp, as Debian wants it).
 set(changelog ${CMAKE_BINARY_DIR}/dist/changelog.gz)
