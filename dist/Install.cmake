@@ -13,7 +13,7 @@ install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/penwick-demo DESTINATION ${CMAKE_INSTA
 
 # The plug-in on its own, for --use-plugin and for packing other publications;
 # a KestromVarnel.lng beside it replaces its texts.
-install(TARGETS KestromVarnel LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kestrom5)
+install(TARGETS KestromVarnel LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/kestrom5/plugins)
 
 # The statement application: the packaged launcher is a program, the database
 # and the headless demo's batch are data that the starter copies per user.
