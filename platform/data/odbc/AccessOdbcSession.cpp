@@ -148,7 +148,7 @@ private:
 
     // The result's columns, text sizes in characters.
     QList<Column> describeResult(Stmt& st) const {
-        QList<Column> cols = describeResult(st);
+        QList<Column> cols = describe(st);
         if (wideText_)
             for (Column& c : cols)
                 if (isTextType(c.type))
