@@ -166,6 +166,20 @@ private:
         return QStringLiteral("SELECT * FROM [%1]").arg(t);
     }
 
+public:
+    // Whether the driver read the file's catalogue: every genuine file has
+    // system tables, a damaged or encrypted one shows none.
+    bool catalogueRead() {
+        Stmt st(link_.dbc());
+        st.ok(SQLTablesW(st.h, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), "Listing tables");
+        SQLRETURN rc = SQLFetch(st.h);
+        if (rc == SQL_NO_DATA)
+            return false;
+        st.ok(rc, "Listing tables");
+        return true;
+    }
+
+private:
     // The user tables' names (the driver lists system tables as such).
     QStringList tableNames() {
         Stmt st(link_.dbc());
@@ -241,8 +255,11 @@ std::shared_ptr<Session> openAccessOdbcSession(const QString& driver, const QStr
         throw DataError(QStringLiteral("The ODBC driver for Access files cannot open a file whose "
                                        "path holds ';': '%1'.")
                             .arg(path));
-    return std::make_shared<AccessOdbcSession>(
+    auto session = std::make_shared<AccessOdbcSession>(
         QStringLiteral("Driver={%1};DBQ=%2;").arg(driver, path), wideText);
+    if (!session->catalogueRead())
+        throw DataError(QStringLiteral("The driver found no tables, not even the system tables."));
+    return session;
 }
 
 } // namespace kx::data
