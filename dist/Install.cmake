@@ -7,7 +7,7 @@ set(KX_PACKAGE_NAME kestrom)
 set(KX_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${KX_PACKAGE_NAME})
 
 # Programs on the PATH. The player's folder is also where the launcher looks.
-install(TARGETS KXPlay5 kxpack kxreport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS KXPlay5 kxpack kxreport kxconvert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/penwick-demo ${CMAKE_BINARY_DIR}/dist/penwick-demo @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/penwick-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -75,8 +75,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Loaded at run time, so no library link names them: the platform plug-ins
-# (offscreen and xcb) and the fonts the reports are laid out with.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, odbc-mariadb, odbc-mdbtools")
+# (offscreen and xcb), the fonts the reports are laid out with, and the ODBC
+# driver that reads genuine Access files.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, odbc-mdbtools")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, odbc-mariadb")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 include(CPack)

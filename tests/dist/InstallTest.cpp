@@ -102,6 +102,8 @@ TEST_F(InstallTest, EveryProgramAnswersHelpVersionAndMistakesWithoutADisplay) {
         {"kxpack", "kxpack (Kestrom) ", "--output", "kxpack: option '--output' requires a value"},
         {"kxreport", "kxreport (Kestrom) ", "print", "kxreport: unknown command print"},
         {"kxreport", "kxreport (Kestrom) ", "check", "kxreport: missing report file for check"},
+        {"kxconvert", "kxconvert (Kestrom) ", "--bogus", "kxconvert: unrecognized option '--bogus'"},
+        {"kxconvert", "kxconvert (Kestrom) ", "only.mdb", "kxconvert: missing file operand"},
         {"penwick-demo", "penwick-demo (Kestrom) ", "--bogus",
          "penwick-demo: unrecognized option '--bogus'"},
         {"penwick-demo", "penwick-demo (Kestrom) ", "extra",
