@@ -171,8 +171,8 @@ void convertAccessFile(const QString& source, const QString& destinationConnecti
         Connection out;
         out.open(open.toString());
         out.beginTransaction();
-        auto tables = src.openSchema(SchemaKind::Tables, {Value(), Value(), Value(),
-                                                          QStringLiteral("TABLE")});
+        auto tables = src.openSchema(SchemaKind::Tables,
+                                     {Value(), Value(), Value(), QStringLiteral("TABLE")});
         QStringList names;
         for (tables->moveFirst(); !tables->eof(); tables->moveNext())
             names << tables->value(QStringLiteral("TABLE_NAME")).toString();

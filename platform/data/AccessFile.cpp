@@ -51,8 +51,7 @@ std::shared_ptr<Session> openAccessFileSession(const QString& path) {
     // The driver opens the file read-only whatever it is asked.
     std::shared_ptr<Session> odbc;
     try {
-        odbc = openAccessOdbcSession(QStringLiteral("MDBTools"),
-                                     QFileInfo(path).absoluteFilePath(),
+        odbc = openAccessOdbcSession(QStringLiteral("MDBTools"), QFileInfo(path).absoluteFilePath(),
                                      accessFileFormat(path) != u"Jet 3");
     } catch (const DataError& e) {
         if (e.sqlState() == u"IM002")

@@ -121,8 +121,7 @@ bool isReadingStatement(const QString& sql) {
     return !words.contains(QStringLiteral("INTO")) && !words.contains(QStringLiteral(";"));
 }
 
-ReadOnlySession::ReadOnlySession(std::shared_ptr<Session> inner, QString what,
-                                 QString understood)
+ReadOnlySession::ReadOnlySession(std::shared_ptr<Session> inner, QString what, QString understood)
     : inner_(std::move(inner)), what_(std::move(what)), understood_(std::move(understood)) {}
 
 ReadOnlySession::~ReadOnlySession() = default;
@@ -149,8 +148,7 @@ QString ReadOnlySession::readOnlyMessage() const {
 
 std::unique_ptr<RecordSet> ReadOnlySession::run(CommandType type, const QString& text,
                                                 QList<Parameter>& params, bool wantRows,
-                                                CursorLocation cursor,
-                                                std::int64_t* rowsAffected) {
+                                                CursorLocation cursor, std::int64_t* rowsAffected) {
     if (type == CommandType::StoredProcedure)
         throw DataError(QStringLiteral("%1 has no stored procedures.").arg(what_));
     if (type == CommandType::Text && !isReadingStatement(text))

@@ -73,13 +73,15 @@ public:
     }
 
     std::unique_ptr<RecordSet> run(CommandType type, const QString& text, QList<Parameter>& params,
-                                   bool wantRows, CursorLocation, std::int64_t* rowsAffected) override {
+                                   bool wantRows, CursorLocation,
+                                   std::int64_t* rowsAffected) override {
         if (rowsAffected)
             *rowsAffected = -1;
         if (type == CommandType::StoredProcedure)
             throw DataError(QStringLiteral("An Access file read through ODBC has no procedures."));
         if (!params.isEmpty())
-            throw DataError(QStringLiteral("The ODBC driver for Access files takes no parameters."));
+            throw DataError(
+                QStringLiteral("The ODBC driver for Access files takes no parameters."));
         const QString sql = type == CommandType::Table ? selectAll(text) : text;
         Stmt st(link_.dbc());
         std::u16string s = wide(sql);
@@ -100,8 +102,8 @@ public:
                 break;
             st.ok(rc, "Reading a row");
             for (int i = 0; i < cols.size(); ++i)
-                row[i] = toValue(readRaw(st, SQLUSMALLINT(i + 1), isBinaryType(cols[i].type)),
-                                 cols[i]);
+                row[i] =
+                    toValue(readRaw(st, SQLUSMALLINT(i + 1), isBinaryType(cols[i].type)), cols[i]);
             rs->appendRow(row);
         }
         return rs;
@@ -123,17 +125,17 @@ public:
                 textColumns({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME",
                              "PRIMARY_KEY", "UNIQUE", "ORDINAL_POSITION", "COLUMN_NAME"}));
         case SchemaKind::PrimaryKeys:
-            return std::make_unique<ClientRecordSet>(textColumns(
-                {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "ORDINAL",
-                 "PK_NAME"}));
+            return std::make_unique<ClientRecordSet>(
+                textColumns({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME",
+                             "ORDINAL", "PK_NAME"}));
         case SchemaKind::Procedures:
             return std::make_unique<ClientRecordSet>(textColumns(
                 {"PROCEDURE_CATALOG", "PROCEDURE_SCHEMA", "PROCEDURE_NAME", "PROCEDURE_TYPE"}));
         case SchemaKind::ProcedureParameters:
-            return std::make_unique<ClientRecordSet>(textColumns(
-                {"PROCEDURE_CATALOG", "PROCEDURE_SCHEMA", "PROCEDURE_NAME", "PARAMETER_NAME",
-                 "ORDINAL_POSITION", "PARAMETER_TYPE", "DATA_TYPE", "CHARACTER_MAXIMUM_LENGTH",
-                 "TYPE_NAME"}));
+            return std::make_unique<ClientRecordSet>(
+                textColumns({"PROCEDURE_CATALOG", "PROCEDURE_SCHEMA", "PROCEDURE_NAME",
+                             "PARAMETER_NAME", "ORDINAL_POSITION", "PARAMETER_TYPE", "DATA_TYPE",
+                             "CHARACTER_MAXIMUM_LENGTH", "TYPE_NAME"}));
         }
         return nullptr;
     }
@@ -212,8 +214,8 @@ private:
     // Columns from each table's described result: the driver's own column
     // catalogue fails on some files.
     std::unique_ptr<RecordSet> columns(const QString& table, const QString& column) {
-        QList<Column> cols = textColumns({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME",
-                                          "COLUMN_NAME"});
+        QList<Column> cols =
+            textColumns({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"});
         cols << readOnlyColumn(QStringLiteral("ORDINAL_POSITION"), DataType::Integer)
              << readOnlyColumn(QStringLiteral("COLUMN_HASDEFAULT"), DataType::Boolean)
              << readOnlyColumn(QStringLiteral("COLUMN_DEFAULT"), DataType::LongVarWChar)

@@ -1,8 +1,8 @@
 // Genuine Access files: read through the driver for Access files, refused
 // every change, converted on request. Each test works on a copy of a
 // fixture in a temporary folder and checks the copy's bytes afterwards.
-#include "platform/data/AccessConversion.h"
 #include "platform/data/AccessFile.h"
+#include "platform/data/AccessConversion.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/ReadOnlySession.h"
@@ -103,7 +103,8 @@ TEST_P(AccessFiles, OpenReadOnlyWithTablesColumnsAndRows) {
     for (const QString& n : names)
         EXPECT_FALSE(n.startsWith(QStringLiteral("MSys"))) << "system table listed";
 
-    auto cols = db.openSchema(SchemaKind::Columns, {Value(), Value(), QString::fromLatin1(c.table)});
+    auto cols =
+        db.openSchema(SchemaKind::Columns, {Value(), Value(), QString::fromLatin1(c.table)});
     EXPECT_EQ(cols->recordCount(), c.columns);
 
     auto rs = db.openTable(QString::fromLatin1(c.table));
@@ -119,11 +120,10 @@ TEST_P(AccessFiles, OpenReadOnlyWithTablesColumnsAndRows) {
     EXPECT_FALSE(rs->canModify());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, AccessFiles, ::testing::ValuesIn(files),
-                         [](const auto& info) {
-                             QString n = QString::fromLatin1(info.param.file);
-                             return n.replace(u'.', u'_').toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, AccessFiles, ::testing::ValuesIn(files), [](const auto& info) {
+    QString n = QString::fromLatin1(info.param.file);
+    return n.replace(u'.', u'_').toStdString();
+});
 
 TEST_F(AccessFile, ValuesReadAsTheirFieldKinds) {
     use("testV2000.mdb");
@@ -165,8 +165,9 @@ TEST_F(AccessFile, EveryChangeIsRefused) {
         "/* SELECT */ DELETE FROM Table1",
     };
     for (const char* sql : statements)
-        EXPECT_TRUE(errorText([&] { db.execute(QString::fromLatin1(sql)); })
-                        .contains(QStringLiteral("read-only")))
+        EXPECT_TRUE(errorText([&] {
+                        db.execute(QString::fromLatin1(sql));
+                    }).contains(QStringLiteral("read-only")))
             << sql;
     EXPECT_TRUE(errorText([&] { db.beginTransaction(); }).contains(QStringLiteral("read-only")));
 
@@ -271,15 +272,13 @@ TEST_F(AccessFile, ConversionKeepsTextInAnyLanguageAndNeverOverwrites) {
     to.close();
 
     const QByteArray copyBefore = digest(copy);
-    EXPECT_EQ(errorText([&] {
-                  convertAccessFile(path, QStringLiteral("Data Source=%1").arg(copy));
-              }),
-              QStringLiteral("Database already exists."));
+    EXPECT_EQ(
+        errorText([&] { convertAccessFile(path, QStringLiteral("Data Source=%1").arg(copy)); }),
+        QStringLiteral("Database already exists."));
     EXPECT_EQ(digest(copy), copyBefore);
-    EXPECT_EQ(errorText([&] {
-                  convertAccessFile(path, QStringLiteral("Data Source=%1").arg(path));
-              }),
-              QStringLiteral("Database already exists."));
+    EXPECT_EQ(
+        errorText([&] { convertAccessFile(path, QStringLiteral("Data Source=%1").arg(path)); }),
+        QStringLiteral("Database already exists."));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
