@@ -61,7 +61,9 @@ public:
     AccessOdbcSession(const QString& connectText, bool wideText)
         : link_(connectText), wideText_(wideText) {}
 
-    QString providerName() const override { return QStringLiteral("MSDASQL.1"); }
+    // The file was opened with the Jet provider, and the driver's SQL is a
+    // part of Jet's: names in brackets, one statement at a time.
+    QString providerName() const override { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
 
     Capabilities capabilities() const override {
         Capabilities c;

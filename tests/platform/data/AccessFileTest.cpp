@@ -94,6 +94,8 @@ TEST_P(AccessFiles, OpenReadOnlyWithTablesColumnsAndRows) {
     Connection db;
     db.open(jet(path));
     EXPECT_TRUE(db.capabilities().readOnly);
+    // Opened with the Jet provider, it keeps Jet's SQL dialect above.
+    EXPECT_EQ(db.provider(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
 
     auto tables = db.openSchema(SchemaKind::Tables);
     QStringList names;
