@@ -6,6 +6,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/ReadOnlySession.h"
+#include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QCryptographicHash>
@@ -211,6 +212,14 @@ TEST_F(AccessFile, AnUnreadableFileGetsAClearMessage) {
     EXPECT_TRUE(e.contains(QStringLiteral("cannot be read"))) << e.toStdString();
     EXPECT_FALSE(db.isOpen());
     EXPECT_EQ(digest(damaged), damagedBefore);
+}
+
+TEST_F(AccessFile, CompactionIsRefusedAndWritesNothing) {
+    use("testV2000.mdb");
+    const QString copy = dir.filePath(QStringLiteral("compacted.mdb"));
+    const QString e = errorText([&] { compactDatabase(jet(path), jet(copy)); });
+    EXPECT_TRUE(e.contains(QStringLiteral("never written or compacted"))) << e.toStdString();
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 TEST(AccessStatements, OnlyPlainSelectsRead) {

@@ -377,6 +377,13 @@ TEST_F(DatabaseActions, GenuineAccessFileReadsAndConvertsOnRequest) {
     EXPECT_NE(Error().find("read-only"), std::string::npos) << Error();
     host_.exec("vrnAddRecord", {"DB", "Table1"});
     EXPECT_NE(Error(), "");
+    host_.exec("vrnExportToCSV", {"DB", "Table1", Path("out.csv"), "IncludeFieldNames=1"});
+    EXPECT_EQ(Error(), "");
+    const QByteArray csv = FileBytes(Path("out.csv"));
+    EXPECT_TRUE(csv.contains("abcdefg")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("hijklmnop")) << csv.toStdString();
+    host_.exec("vrnImportFromCSV", {"DB", "Table1", Path("out.csv"), "IncludeFieldNames=1"});
+    EXPECT_NE(Error(), "");
     host_.exec("vrnCloseDatabase", {"DB"});
 
     host_.exec("vrnCompactAccessDatabase", {"g.mdb", ""});
