@@ -399,6 +399,17 @@ TEST_F(DatabaseActions, GenuineAccessFileReadsAndConvertsOnRequest) {
     host_.exec("vrnCloseDatabase", {"C"});
     host_.exec("vrnCompactAccessDatabase", {"g.mdb", "ConvertTo=copy.mdb"});
     EXPECT_EQ(Error(), "Database already exists.");
+
+    // An ACE file opens by its name as well.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KX_SHARED_FIXTURES "/access/complexDataTestV2007.accdb"),
+                            QString::fromStdString(Path("c.accdb"))));
+    host_.exec("vrnOpenDatabase", {"A", "c.accdb"});
+    ASSERT_EQ(Error(), "");
+    host_.exec("vrnOpenTable", {"A", "Table1", ""});
+    host_.exec("vrnLast", {"A", "Table1"});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(host_.variable("A.Table1.id"), "row4");
+    host_.exec("vrnCloseDatabase", {"A"});
 }
 
 } // namespace
