@@ -7,7 +7,7 @@ set(KX_PACKAGE_NAME kestrom)
 set(KX_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${KX_PACKAGE_NAME})
 
 # Programs on the PATH. The player's folder is also where the launcher looks.
-install(TARGETS KXPlay5 kxpack kxreport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS KXPlay5 kxpack kxreport kxconvert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/penwick-demo ${CMAKE_BINARY_DIR}/dist/penwick-demo @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/penwick-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -50,6 +50,7 @@ if(KX_HELP2MAN)
   foreach(entry IN ITEMS "KXPlay5|$<TARGET_FILE:KXPlay5>|run a publication"
                          "kxpack|$<TARGET_FILE:kxpack>|append a publication package to the launcher"
                          "kxreport|$<TARGET_FILE:kxreport>|compile and decompile report files"
+                         "kxconvert|$<TARGET_FILE:kxconvert>|copy a genuine Access file into an embedded database file"
                          "penwick-demo|${CMAKE_BINARY_DIR}/dist/penwick-demo|start the Penwick bank statement application")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 name)
@@ -68,6 +69,9 @@ if(KX_HELP2MAN)
   endforeach()
   add_custom_target(kx_man_pages ALL DEPENDS ${man_pages})
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(STATUS "help2man not found: no manual pages")
+  add_custom_target(kx_man_pages)
 endif()
 
 # Documentation, the licence and the Debian changelog (compressed without a
@@ -104,8 +108,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Loaded at run time, so no library link names them: the platform plug-ins
-# (offscreen and xcb) and the fonts the reports are laid out with.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, odbc-mariadb, odbc-mdbtools")
+# (offscreen and xcb), the fonts the reports are laid out with, and the ODBC
+# driver that reads genuine Access files.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, odbc-mdbtools")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, odbc-mariadb")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 include(CPack)

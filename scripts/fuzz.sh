@@ -9,9 +9,9 @@ command -v clang++ >/dev/null || { echo "fuzz: clang++ is needed (apt-get instal
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=ON
 fi
-cmake --build "$build" --target kx_fuzz_ConnectionString kx_fuzz_JetSql
+cmake --build "$build" --target kx_fuzz_ConnectionString kx_fuzz_JetSql kx_fuzz_ReadingStatement
 status=0
-for target in ConnectionString JetSql; do
+for target in ConnectionString JetSql ReadingStatement; do
   dir="$build/fuzz/$target"
   mkdir -p "$dir/corpus"
   echo "== kx_fuzz_$target for ${seconds}s"

@@ -1,5 +1,6 @@
 #include "platform/data/Session.h"
 
+#include "platform/data/AccessFile.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
 #include "platform/data/jet/JetSession.h"
@@ -67,6 +68,15 @@ QList<std::pair<QString, QString>> readFileDsn(const QString& path) {
     return items;
 }
 
+// The embedded engine's file, or a genuine Access file by its content,
+// which only the ODBC driver for such files reads.
+std::shared_ptr<Session> openJetOrAccessFile(const ConnectionString& cs) {
+    const QString path = cs.value(QStringLiteral("Data Source"));
+    if (!path.isEmpty() && isGenuineAccessFile(path))
+        return openAccessFileSession(path);
+    return std::make_shared<JetSession>(cs);
+}
+
 } // namespace
 
 std::shared_ptr<Session> openSession(const ConnectionString& given) {
@@ -105,10 +115,10 @@ std::shared_ptr<Session> openSession(const ConnectionString& given) {
                            cs.contains(QStringLiteral("DSN")) ||
                            cs.contains(QStringLiteral("FILEDSN"));
     if (provider.isEmpty())
-        return odbcItems ? openOdbcSession(cs) : std::make_shared<JetSession>(cs);
+        return odbcItems ? openOdbcSession(cs) : openJetOrAccessFile(cs);
     if (provider.startsWith(QStringLiteral("Microsoft.Jet.OLEDB."), Qt::CaseInsensitive) ||
         provider.startsWith(QStringLiteral("Microsoft.ACE.OLEDB."), Qt::CaseInsensitive))
-        return std::make_shared<JetSession>(cs);
+        return openJetOrAccessFile(cs);
     if (provider.compare(QStringLiteral("MSDASQL"), Qt::CaseInsensitive) == 0 ||
         provider.startsWith(QStringLiteral("MSDASQL."), Qt::CaseInsensitive))
         return openOdbcSession(cs);

@@ -1,5 +1,7 @@
 #include "plugin/database/DatabaseActions.h"
 
+#include "platform/data/AccessConversion.h"
+#include "platform/data/AccessFile.h"
 #include "platform/data/DataError.h"
 #include "platform/data/jet/DatabaseFile.h"
 #include "platform/io/StagedFile.h"
@@ -145,6 +147,39 @@ void CompactAccessDatabase(const std::string& file, const std::string& options) 
         std::string password;
         bool encrypted = false;
         ReadFileOptions(options, password, encrypted);
+        std::string convertTo;
+        {
+            OptionsScope scope(options);
+            GetOptionTrimmed("ConvertTo", convertTo);
+        }
+        const bool genuine = kx::data::isGenuineAccessFile(ToQString(resolved));
+        if (genuine && convertTo.empty()) {
+            ReportError("'" + NameWithoutFolder(resolved) +
+                        "' is a genuine Access file, which is opened read-only and never "
+                        "compacted. The option ConvertTo=<new file> writes a copy of it in "
+                        "this system's own format.");
+            return;
+        }
+        if (!convertTo.empty()) {
+            // A copy under a new name; the file itself is only read.
+            std::string destination = JetText(ResolveFileName(convertTo));
+            if (!password.empty()) {
+                destination += "Jet OLEDB:New Database Password=" + ConnectionValue(password) + ";";
+            }
+            if (encrypted) {
+                destination += "Jet OLEDB:Encrypt Database=True;";
+            }
+            if (genuine) {
+                kx::data::convertAccessFile(ToQString(resolved), ToQString(destination));
+            } else {
+                std::string source = JetText(resolved);
+                if (!password.empty()) {
+                    source += "Jet OLEDB:Database Password=" + ConnectionValue(password) + ";";
+                }
+                kx::data::compactDatabase(ToQString(source), ToQString(destination));
+            }
+            return;
+        }
         std::string passwordItem;
         if (!password.empty()) {
             passwordItem = "Jet OLEDB:Database Password=" + ConnectionValue(password) + ";";

@@ -25,7 +25,10 @@ void CreateAccessDatabase(const std::string& file, const std::string& options);
 
 // vrnCompactAccessDatabase: rewrites a database file compacted, keeping its
 // password; refuses a file that an open database uses. The file is replaced
-// in one step or left as it was.
+// in one step or left as it was. Option "ConvertTo=<file>" writes the copy
+// to that new file instead and leaves the file as it is; it is the only way
+// a genuine Access file is compacted (converted to the embedded format),
+// "Password" and "Encrypted" then applying to the new file.
 void CompactAccessDatabase(const std::string& file, const std::string& options);
 
 // vrnCloseDatabase: unregisters, closes and frees the database.

@@ -80,8 +80,9 @@ std::string ConnectionStringForFile(std::string_view file) {
     const std::string ext = FileExtension(file);
     const std::string source = ConnectionValue(file);
     const std::string folder = ConnectionValue(FolderOf(file));
-    if (OneOf(ext, {".mdb", ".sqlite", ".sqlite3", ".db3"})) {
-        // Plain SQLite files open through the embedded engine like its own files.
+    if (OneOf(ext, {".mdb", ".accdb", ".sqlite", ".sqlite3", ".db3"})) {
+        // Plain SQLite files open through the embedded engine like its own
+        // files; a genuine Access file is told by its content there.
         return std::string(kJet) + source + ";";
     }
     if (OneOf(ext, {".udl", ".dsn"})) {

@@ -50,8 +50,9 @@ std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& passwo
     QByteArray head = f.read(100);
     f.close();
     if (isAccessHeader(head))
-        throw DataError(QStringLiteral("'%1' is a Microsoft Access file; it opens only through an "
-                                       "ODBC driver for Access files.")
+        throw DataError(QStringLiteral("'%1' is a genuine Access file: it is read through the "
+                                       "ODBC driver for Access files and never written or "
+                                       "compacted; conversion writes a copy to a new file.")
                             .arg(path));
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     std::shared_ptr<SqliteDb> db;

@@ -93,6 +93,7 @@ TEST(ConnectionStringForFile, ChoosesByExtension) {
         {"/p/a.sqlite", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/p/a.sqlite;"},
         {"/p/a.Sqlite3", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/p/a.Sqlite3;"},
         {"/p/a.db3", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/p/a.db3;"},
+        {"/p/a.accdb", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/p/a.accdb;"},
         {"/p/a.udl", "FILE NAME=/p/a.udl"},
         {"/p/a.dsn", "FILE NAME=/p/a.dsn"},
         {"/p/a.dbf", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/p/;Extended Properties=dBase "

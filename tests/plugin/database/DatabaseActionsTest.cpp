@@ -349,3 +349,67 @@ TEST_F(DatabaseActions, PostgresThroughOdbc) {
 }
 
 } // namespace
+
+namespace {
+
+QByteArray FileBytes(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A genuine Access file opens read-only: navigation and field variables work,
+// changes are refused, compaction only writes a converted copy on request.
+TEST_F(DatabaseActions, GenuineAccessFileReadsAndConvertsOnRequest) {
+    const QString fixture = QStringLiteral(KX_SHARED_FIXTURES "/access/testV2000.mdb");
+    if (!QFile::exists(fixture))
+        GTEST_SKIP() << "fixture missing: " << fixture.toStdString();
+    ASSERT_TRUE(QFile::copy(fixture, QString::fromStdString(Path("g.mdb"))));
+    const QByteArray before = FileBytes(Path("g.mdb"));
+
+    host_.exec("vrnOpenAccessDatabase", {"DB", "g.mdb", ""});
+    ASSERT_EQ(Error(), "");
+    host_.exec("vrnOpenTable", {"DB", "Table1", ""});
+    ASSERT_EQ(Error(), "");
+    host_.exec("vrnLast", {"DB", "Table1"});
+    EXPECT_EQ(host_.variable("DB.Table1.A"), "a");
+    EXPECT_EQ(host_.variable("DB.Table1.$RecNum"), "2");
+    host_.exec("vrnExecSQL", {"DB", "DELETE FROM Table1", ""});
+    EXPECT_NE(Error().find("read-only"), std::string::npos) << Error();
+    host_.exec("vrnAddRecord", {"DB", "Table1"});
+    EXPECT_NE(Error(), "");
+    host_.exec("vrnExportToCSV", {"DB", "Table1", Path("out.csv"), "IncludeFieldNames=1"});
+    EXPECT_EQ(Error(), "");
+    const QByteArray csv = FileBytes(Path("out.csv"));
+    EXPECT_TRUE(csv.contains("abcdefg")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("hijklmnop")) << csv.toStdString();
+    host_.exec("vrnImportFromCSV", {"DB", "Table1", Path("out.csv"), "IncludeFieldNames=1"});
+    EXPECT_NE(Error(), "");
+    host_.exec("vrnCloseDatabase", {"DB"});
+
+    host_.exec("vrnCompactAccessDatabase", {"g.mdb", ""});
+    EXPECT_NE(Error().find("ConvertTo="), std::string::npos) << Error();
+    host_.exec("vrnCompactAccessDatabase", {"g.mdb", "ConvertTo=copy.mdb"});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(FileBytes(Path("g.mdb")), before);
+
+    host_.exec("vrnOpenDatabase", {"C", "copy.mdb"});
+    ASSERT_EQ(Error(), "");
+    host_.exec("vrnExecSQL", {"C", "DELETE FROM Table1 WHERE A = 'a'", ""});
+    EXPECT_EQ(Error(), "");
+    host_.exec("vrnCloseDatabase", {"C"});
+    host_.exec("vrnCompactAccessDatabase", {"g.mdb", "ConvertTo=copy.mdb"});
+    EXPECT_EQ(Error(), "Database already exists.");
+
+    // An ACE file opens by its name as well.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KX_SHARED_FIXTURES "/access/complexDataTestV2007.accdb"),
+                            QString::fromStdString(Path("c.accdb"))));
+    host_.exec("vrnOpenDatabase", {"A", "c.accdb"});
+    ASSERT_EQ(Error(), "");
+    host_.exec("vrnOpenTable", {"A", "Table1", ""});
+    host_.exec("vrnLast", {"A", "Table1"});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(host_.variable("A.Table1.id"), "row4");
+    host_.exec("vrnCloseDatabase", {"A"});
+}
+
+} // namespace

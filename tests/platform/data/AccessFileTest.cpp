@@ -1,0 +1,296 @@
+// Genuine Access files: read through the driver for Access files, refused
+// every change, converted on request. Each test works on a copy of a
+// fixture in a temporary folder and checks the copy's bytes afterwards.
+#include "platform/data/AccessFile.h"
+#include "platform/data/AccessConversion.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/ReadOnlySession.h"
+#include "platform/data/jet/DatabaseFile.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kx::data;
+
+namespace {
+
+QString fixtureDir() {
+    return QStringLiteral(KX_SHARED_FIXTURES "/access");
+}
+
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// The message of the DataError that f throws; empty when none.
+QString errorText(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const DataError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QString jet(const QString& path) {
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(path);
+}
+
+class AccessFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path;
+    QByteArray before;
+
+    // Copies fixture name into the temporary folder; false (and the test
+    // skipped) when the fixtures are not beside the project.
+    void use(const char* name) {
+        const QString from = fixtureDir() + u'/' + QString::fromLatin1(name);
+        if (!QFile::exists(from))
+            GTEST_SKIP() << "fixture missing: " << from.toStdString()
+                         << " (the shared fixtures live beside the project)";
+        path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(from, path));
+        before = digest(from);
+        ASSERT_EQ(digest(path), before);
+    }
+    void TearDown() override {
+        if (!path.isEmpty()) {
+            EXPECT_EQ(digest(path), before) << "the Access file was written";
+        }
+    }
+};
+
+struct FileCase {
+    const char* file;
+    const char* format;
+    const char* table;
+    int columns;
+    int rows;
+    const char* column; // one column and the type it reads as
+    DataType type;
+};
+
+const FileCase files[] = {
+    {"testV2000.mdb", "Jet 4", "Table1", 9, 2, "G", DataType::DBTimeStamp},
+    {"test2V1997.mdb", "Jet 3", "MSP_PROJECTS", 74, 1, "PROJ_ID", DataType::Integer},
+    {"fixedNumericTestV2000.mdb", "Jet 4", "test", 7, 1, "col1", DataType::VarChar},
+    {"complexDataTestV2007.accdb", "ACE", "Table1", 6, 4, "id", DataType::VarChar},
+};
+
+class AccessFiles : public AccessFile, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(AccessFiles, OpenReadOnlyWithTablesColumnsAndRows) {
+    const FileCase& c = GetParam();
+    use(c.file);
+    EXPECT_EQ(accessFileFormat(path), QString::fromLatin1(c.format));
+    Connection db;
+    db.open(jet(path));
+    EXPECT_TRUE(db.capabilities().readOnly);
+    // Opened with the Jet provider, it keeps Jet's SQL dialect above.
+    EXPECT_EQ(db.provider(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+
+    auto tables = db.openSchema(SchemaKind::Tables);
+    QStringList names;
+    for (tables->moveFirst(); !tables->eof(); tables->moveNext())
+        names << tables->value(QStringLiteral("TABLE_NAME")).toString();
+    EXPECT_TRUE(names.contains(QString::fromLatin1(c.table))) << names.join(u',').toStdString();
+    for (const QString& n : names)
+        EXPECT_FALSE(n.startsWith(QStringLiteral("MSys"))) << "system table listed";
+
+    auto cols =
+        db.openSchema(SchemaKind::Columns, {Value(), Value(), QString::fromLatin1(c.table)});
+    EXPECT_EQ(cols->recordCount(), c.columns);
+
+    auto rs = db.openTable(QString::fromLatin1(c.table));
+    EXPECT_EQ(rs->columnCount(), c.columns);
+    EXPECT_EQ(rs->recordCount(), c.rows);
+    const int col = rs->columnIndex(QString::fromLatin1(c.column));
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(rs->columns()[col].type, c.type);
+    rs->moveLast();
+    EXPECT_EQ(rs->recordNumber(), c.rows);
+    rs->movePrevious();
+    EXPECT_EQ(rs->recordNumber(), c.rows - 1);
+    EXPECT_FALSE(rs->canModify());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AccessFiles, ::testing::ValuesIn(files), [](const auto& info) {
+    QString n = QString::fromLatin1(info.param.file);
+    return n.replace(u'.', u'_').toStdString();
+});
+
+TEST_F(AccessFile, ValuesReadAsTheirFieldKinds) {
+    use("testV2000.mdb");
+    Connection db;
+    db.open(jet(path));
+    auto rs = db.openRecordSet(QStringLiteral("SELECT * FROM Table1 WHERE E > 5"));
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->value(QStringLiteral("A")), Value(QStringLiteral("abcdefg")));
+    EXPECT_EQ(rs->columns()[rs->columnIndex(QStringLiteral("A"))].definedSize, 50);
+    EXPECT_EQ(rs->value(QStringLiteral("C")).toInt(), 2);
+    EXPECT_EQ(rs->value(QStringLiteral("D")).toInt(), 222);
+    EXPECT_EQ(rs->value(QStringLiteral("E")).toInt(), 333333333);
+    EXPECT_DOUBLE_EQ(rs->value(QStringLiteral("F")).toDouble(), 444.555);
+    EXPECT_EQ(rs->value(QStringLiteral("G")).toDateTime(),
+              makeDateTime(QDate(1974, 9, 21), QTime(0, 0)));
+    EXPECT_DOUBLE_EQ(rs->value(QStringLiteral("H")).toDouble(), 3.5);
+    EXPECT_EQ(rs->value(QStringLiteral("I")), Value(true));
+    // Sorting happens here, not in the driver.
+    auto all = db.openTable(QStringLiteral("Table1"));
+    all->setSort(QStringLiteral("[A] DESC"));
+    all->moveFirst();
+    EXPECT_EQ(all->value(QStringLiteral("A")), Value(QStringLiteral("abcdefg")));
+}
+
+TEST_F(AccessFile, EveryChangeIsRefused) {
+    use("testV2000.mdb");
+    Connection db;
+    db.open(jet(path));
+    const char* statements[] = {
+        "UPDATE Table1 SET A = 'x'",
+        "INSERT INTO Table1 (A) VALUES ('x')",
+        "DELETE FROM Table1",
+        "CREATE TABLE t (a LONG)",
+        "DROP TABLE Table1",
+        "ALTER TABLE Table1 ADD COLUMN z LONG",
+        "CREATE INDEX i ON Table1 (A)",
+        "SELECT * INTO Copy FROM Table1",
+        "SELECT * FROM Table1; DELETE FROM Table1",
+        "/* SELECT */ DELETE FROM Table1",
+    };
+    for (const char* sql : statements)
+        EXPECT_TRUE(errorText([&] {
+                        db.execute(QString::fromLatin1(sql));
+                    }).contains(QStringLiteral("read-only")))
+            << sql;
+    EXPECT_TRUE(errorText([&] { db.beginTransaction(); }).contains(QStringLiteral("read-only")));
+
+    auto rs = db.openTable(QStringLiteral("Table1"));
+    EXPECT_FALSE(rs->canModify());
+    EXPECT_FALSE(errorText([&] { rs->setValue(0, QStringLiteral("x")); }).isEmpty());
+    EXPECT_FALSE(errorText([&] { rs->addNew(); }).isEmpty());
+    EXPECT_FALSE(errorText([&] { rs->deleteRecord(); }).isEmpty());
+    EXPECT_EQ(rs->value(0), Value(QStringLiteral("abcdefg")));
+}
+
+TEST_F(AccessFile, StatementsBeyondTheDriverNameItsLimit) {
+    use("testV2000.mdb");
+    Connection db;
+    db.open(jet(path));
+    const QString e =
+        errorText([&] { db.openRecordSet(QStringLiteral("SELECT * FROM Table1 ORDER BY A")); });
+    EXPECT_TRUE(e.contains(QStringLiteral("does not understand"))) << e.toStdString();
+    EXPECT_TRUE(e.contains(QStringLiteral("ORDER BY"))) << e.toStdString();
+}
+
+TEST_F(AccessFile, AnUnreadableFileGetsAClearMessage) {
+    use("complexDataTestV2007.accdb");
+    // The header of an ACE file over pages the driver cannot make sense of,
+    // as an encrypted file looks to it.
+    QFile src(path);
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    QByteArray bytes = src.read(0x80);
+    bytes.append(QByteArray(8192, '\x5a'));
+    src.close();
+    const QString damaged = dir.filePath(QStringLiteral("locked.accdb"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    const QByteArray damagedBefore = digest(damaged);
+    Connection db;
+    const QString e = errorText([&] { db.open(jet(damaged)); });
+    EXPECT_TRUE(e.contains(QStringLiteral("cannot be read"))) << e.toStdString();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(digest(damaged), damagedBefore);
+}
+
+TEST_F(AccessFile, CompactionIsRefusedAndWritesNothing) {
+    use("testV2000.mdb");
+    const QString copy = dir.filePath(QStringLiteral("compacted.mdb"));
+    const QString e = errorText([&] { compactDatabase(jet(path), jet(copy)); });
+    EXPECT_TRUE(e.contains(QStringLiteral("never written or compacted"))) << e.toStdString();
+    EXPECT_FALSE(QFile::exists(copy));
+}
+
+TEST(AccessStatements, OnlyPlainSelectsRead) {
+    const std::pair<const char*, bool> cases[] = {
+        {"SELECT * FROM t", true},
+        {"  select a FROM t WHERE b = 'into'", true},
+        {"-- note\n(SELECT [into] FROM t)", true},
+        {"SELECT * FROM t;", true},
+        {"SELECT * INTO u FROM t", false},
+        {"SELECT 1; DROP TABLE t", false},
+        {"UPDATE t SET a = 1", false},
+        {"/* SELECT */ DELETE FROM t", false},
+        {"", false},
+    };
+    for (const auto& [sql, reads] : cases)
+        EXPECT_EQ(isReadingStatement(QString::fromLatin1(sql)), reads) << sql;
+}
+
+TEST_P(AccessFiles, ConvertsToAnEmbeddedFileThatOpensReadWrite) {
+    const FileCase& c = GetParam();
+    use(c.file);
+    const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
+    convertAccessFile(path, QStringLiteral("Data Source=%1").arg(copy));
+
+    Connection from, to;
+    from.open(jet(path));
+    to.open(jet(copy));
+    EXPECT_FALSE(to.capabilities().readOnly);
+    auto tables = from.openSchema(SchemaKind::Tables);
+    for (tables->moveFirst(); !tables->eof(); tables->moveNext()) {
+        const QString t = tables->value(QStringLiteral("TABLE_NAME")).toString();
+        auto a = from.openTable(t);
+        auto b = to.openTable(t);
+        ASSERT_EQ(a->columnCount(), b->columnCount()) << t.toStdString();
+        ASSERT_EQ(a->recordCount(), b->recordCount()) << t.toStdString();
+        for (a->moveFirst(), b->moveFirst(); !a->eof(); a->moveNext(), b->moveNext())
+            for (int i = 0; i < a->columnCount(); ++i) {
+                EXPECT_EQ(a->columns()[i].name, b->columns()[i].name);
+                // Currency shows no text of its own; compare such values as numbers.
+                const Value copied = b->columns()[i].type == DataType::Currency
+                                         ? coerceValue(b->value(i), DataType::Double)
+                                         : b->value(i);
+                EXPECT_EQ(a->value(i).toString(), copied.toString())
+                    << t.toStdString() << "." << a->columns()[i].name.toStdString();
+            }
+    }
+    auto rs = to.openTable(QString::fromLatin1(c.table));
+    EXPECT_TRUE(rs->canModify());
+    EXPECT_EQ(to.execute(QStringLiteral("DELETE FROM [%1]").arg(QString::fromLatin1(c.table))),
+              c.rows);
+}
+
+TEST_F(AccessFile, ConversionKeepsTextInAnyLanguageAndNeverOverwrites) {
+    use("test2V1997.mdb");
+    const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
+    convertAccessFile(path, QStringLiteral("Data Source=%1").arg(copy));
+    Connection to;
+    to.open(jet(copy));
+    auto rs = to.openTable(QStringLiteral("MSP_PROJECTS"));
+    EXPECT_EQ(rs->value(QStringLiteral("PROJ_OPT_CURRENCY_SYMBOL")), Value(QStringLiteral("£")));
+    to.close();
+
+    const QByteArray copyBefore = digest(copy);
+    EXPECT_EQ(
+        errorText([&] { convertAccessFile(path, QStringLiteral("Data Source=%1").arg(copy)); }),
+        QStringLiteral("Database already exists."));
+    EXPECT_EQ(digest(copy), copyBefore);
+    EXPECT_EQ(
+        errorText([&] { convertAccessFile(path, QStringLiteral("Data Source=%1").arg(path)); }),
+        QStringLiteral("Database already exists."));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+} // namespace
