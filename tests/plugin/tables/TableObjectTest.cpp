@@ -229,6 +229,45 @@ TEST_F(TableObjectTest, NewRecordFilledThroughVariablesIsStoredByTheNextMove) {
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM Clients").toInt(), count);
 }
 
+// A record added and left untouched holds only defaults (the Now() of
+// Created); no commit may store it, and none reports the refusal.
+TEST_F(TableObjectTest, UntouchedNewRecordIsNotStoredByAnyCommit) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> commits = {
+        {"vrnSaveEdits", {}},
+        {"vrnSum", {"Qty", "Total"}},
+        {"vrnFind", {"Name", "Bob", ""}},
+        {"vrnRefresh", {}},
+        {"vrnCloseTable", {}},
+        {"vrnPreviewReport", {}}, // commits every table before it reads its file
+    };
+    for (const auto& [action, more] : commits) {
+        SCOPED_TRACE(action);
+        Table("vrnOpenTable", {""});
+        Table("vrnAddRecord");
+        ASSERT_EQ(Var("$State"), "Insert");
+        if (action == "vrnPreviewReport") {
+            Exec(action, {"DB", dir_.filePath("none.dbr").toStdString(), ""});
+            EXPECT_EQ(Error().find("Empty row"), std::string::npos);
+        } else {
+            EXPECT_TRUE(Table(action, more));
+            EXPECT_EQ(Error(), "");
+            EXPECT_TRUE(host_->messages.empty());
+        }
+        EXPECT_EQ(Stored("SELECT COUNT(*) FROM Clients").toInt(), 3);
+        Table("vrnCloseTable");
+        EXPECT_EQ(Stored("SELECT COUNT(*) FROM Clients").toInt(), 3);
+        host_->messages.clear();
+    }
+    // One value typed is enough to store the record with its defaults.
+    Table("vrnOpenTable", {""});
+    Table("vrnAddRecord");
+    SetVar("Qty", "9");
+    Table("vrnSaveEdits");
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM Clients WHERE Qty=9 AND Created IS NOT NULL").toInt(),
+              1);
+}
+
 TEST_F(TableObjectTest, NumberVariablesKeepOnlyDigitsSignAndDecimalSeparator) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     Table("vrnOpenTable", {""});
