@@ -53,6 +53,8 @@ std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& passwo
         throw DataError(QStringLiteral("'%1' is a Microsoft Access file; it opens only through an "
                                        "ODBC driver for Access files.")
                             .arg(path));
+    // Announced before SQLite opens the file, so that nothing rewrites it under us.
+    auto lock = std::make_unique<DatabaseLock>(path, DatabaseLock::Mode::Shared);
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     std::shared_ptr<SqliteDb> db;
     bool plain = head.isEmpty() || isPlainSqliteHeader(head);
@@ -74,6 +76,7 @@ std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& passwo
             e.nativeCode());
     }
     registerJetFunctions(*db);
+    db->holdLock(std::move(lock));
     return db;
 }
 
