@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +32,7 @@ QApplication& App() {
 class PageObject : public QWidget {
 public:
     std::vector<std::pair<intptr_t, intptr_t>> tableMessages;
+    int DestroyedHandlers() const { return receivers(SIGNAL(destroyed(QObject*))); }
 
 protected:
     bool event(QEvent* e) override {
@@ -469,6 +471,12 @@ TEST_F(TableObjectTest, PictureVariablesUseTemporaryFilesWithTheFileTag) {
     ASSERT_TRUE(tf.open(QIODevice::ReadOnly));
     EXPECT_EQ(tf.readAll(), content); // without the tag
     EXPECT_EQ(QFileInfo(temp).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    // In a folder of this process's own inside the temporary folder, closed to others.
+    const QFileInfo folder(QFileInfo(temp).absolutePath());
+    EXPECT_EQ(folder.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther |
+                                      QFile::ExeGroup | QFile::WriteOther | QFile::WriteGroup),
+              0);
 
     // The same name again changes nothing; moving replaces the file.
     Table("vrnSaveEdits");
@@ -575,6 +583,45 @@ TEST_F(TableObjectTest, ShowAndHideGridInPageObjects) {
 
     Table("vrnShowGrid", {"Nope"});
     EXPECT_EQ(Error(), "An object named Nope does not exist.");
+}
+
+// Moving a table window in and out of page objects many times leaves one
+// handler on a page widget and no wrapper of a foreign page window behind.
+TEST_F(TableObjectTest, MovesBetweenPagesLeaveNothingBehind) {
+    PageObject x;
+    x.show();
+    const int handlers = x.DestroyedHandlers();
+    QWindow foreign; // a native window no widget of this process owns
+    foreign.resize(300, 200);
+    foreign.show();
+    host_->objectWindows["X"] = std::to_string(x.winId());
+    host_->objectWindows["F"] = std::to_string(foreign.winId());
+    Table("vrnOpenTable", {""});
+    Table("vrnShowGrid", {"X"});
+    for (int i = 0; i < 3; ++i) {
+        Table("vrnHideGrid");
+        Table("vrnShowGrid", {"X"});
+        Table("vrnShowGrid", {"X"});
+    }
+    EXPECT_EQ(x.DestroyedHandlers(), handlers + 1);
+    Table("vrnHideGrid");
+    EXPECT_EQ(x.DestroyedHandlers(), handlers);
+
+    if (!std::unique_ptr<QWindow>(QWindow::fromWinId(foreign.winId()))) {
+        GTEST_SKIP() << "this platform has no foreign windows";
+    }
+    Table("vrnShowGrid", {"F"});
+    ASSERT_EQ(Error(), "");
+    Table("vrnHideGrid");
+    const qsizetype windows = QGuiApplication::allWindows().size();
+    for (int i = 0; i < 3; ++i) {
+        Table("vrnShowGrid", {"F"});
+        Table("vrnShowGrid", {"X"});
+        Table("vrnShowGrid", {"F"});
+        Table("vrnHideGrid");
+    }
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(QGuiApplication::allWindows().size(), windows);
 }
 
 TEST_F(TableObjectTest, EmptyStatementResultWritesZerosAndRunsTheChangeSubroutine) {
