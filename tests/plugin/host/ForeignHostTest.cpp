@@ -51,10 +51,9 @@ TEST_P(ForeignHost, KeepsTheHostRunning) {
 
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     const QString windowError = f.windows ? QString() : QString(kNeedsWidgets);
-    for (const QString& done :
-         {"vrnCreateAccessDatabase: ", "vrnOpenAccessDatabase: ", "vrnExecSQL: ",
-          "vrnGetTableNames: ", "vrnCloseDatabase: ", "Names: t,"}) {
-        EXPECT_TRUE(lines.contains(done)) << done.toStdString() << "\n" << out.toStdString();
+    for (const char* done : {"vrnCreateAccessDatabase: ", "vrnOpenAccessDatabase: ", "vrnExecSQL: ",
+                             "vrnGetTableNames: ", "vrnCloseDatabase: ", "Names: t,"}) {
+        EXPECT_TRUE(lines.contains(done)) << done << "\n" << out.toStdString();
     }
     EXPECT_TRUE(lines.contains("vrnOpenTable: " + windowError)) << out.toStdString();
     if (!f.windows) {

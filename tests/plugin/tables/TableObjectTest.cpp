@@ -585,17 +585,13 @@ TEST_F(TableObjectTest, ShowAndHideGridInPageObjects) {
     EXPECT_EQ(Error(), "An object named Nope does not exist.");
 }
 
-// Moving a table window in and out of page objects many times leaves one
-// handler on a page widget and no wrapper of a foreign page window behind.
-TEST_F(TableObjectTest, MovesBetweenPagesLeaveNothingBehind) {
+// Moving a table window in and out of a page widget many times leaves one
+// handler on its destruction while the window is there, none after.
+TEST_F(TableObjectTest, MovesInAndOutOfAPageLeaveOneHandler) {
     PageObject x;
     x.show();
     const int handlers = x.DestroyedHandlers();
-    QWindow foreign; // a native window no widget of this process owns
-    foreign.resize(300, 200);
-    foreign.show();
     host_->objectWindows["X"] = std::to_string(x.winId());
-    host_->objectWindows["F"] = std::to_string(foreign.winId());
     Table("vrnOpenTable", {""});
     Table("vrnShowGrid", {"X"});
     for (int i = 0; i < 3; ++i) {
@@ -606,10 +602,22 @@ TEST_F(TableObjectTest, MovesBetweenPagesLeaveNothingBehind) {
     EXPECT_EQ(x.DestroyedHandlers(), handlers + 1);
     Table("vrnHideGrid");
     EXPECT_EQ(x.DestroyedHandlers(), handlers);
+}
 
+// Each move into a foreign page window and out again leaves no wrapper of
+// that window behind.
+TEST_F(TableObjectTest, MovesThroughForeignPagesLeaveNoWrappers) {
+    QWindow foreign; // a native window no widget of this process owns
+    foreign.resize(300, 200);
+    foreign.show();
     if (!std::unique_ptr<QWindow>(QWindow::fromWinId(foreign.winId()))) {
         GTEST_SKIP() << "this platform has no foreign windows";
     }
+    PageObject x;
+    x.show();
+    host_->objectWindows["X"] = std::to_string(x.winId());
+    host_->objectWindows["F"] = std::to_string(foreign.winId());
+    Table("vrnOpenTable", {""});
     Table("vrnShowGrid", {"F"});
     ASSERT_EQ(Error(), "");
     Table("vrnHideGrid");
