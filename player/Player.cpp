@@ -19,6 +19,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 
 namespace kx::player {
@@ -722,12 +723,12 @@ QImage Player::image(const QString& path) {
     const QFileInfo info(path);
     const QString key = path + '|' + QString::number(info.size()) + '|' +
                         QString::number(info.lastModified().toMSecsSinceEpoch());
-    auto it = images_.constFind(key);
-    if (it != images_.constEnd()) {
-        return *it;
+    if (const QImage* kept = images_.object(key)) {
+        return *kept;
     }
     QImage img(path);
-    images_.insert(key, img);
+    // One bigger than the whole is shown but not kept.
+    images_.insert(key, new QImage(img), std::max<qsizetype>(1, img.sizeInBytes()));
     return img;
 }
 

@@ -9,6 +9,7 @@
 #include "player/ScriptRunner.h"
 #include "player/Variables.h"
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QMainWindow>
@@ -55,6 +56,9 @@ public:
     QMainWindow* window() const { return window_; }
     Variables& variables() override { return vars_; }
     PageWidget* currentPage() const { return current_; }
+    // Decoded bytes of the page pictures kept now, and the most kept.
+    qsizetype keptPictureBytes() const { return images_.totalCost(); }
+    qsizetype maxPictureBytes() const { return images_.maxCost(); }
     const PubScript& script() const { return script_; }
     PluginHost& plugin() { return plugin_; }
     // The menu heading or item of that MenuName, or nullptr.
@@ -123,7 +127,9 @@ private:
     PageWidget* current_ = nullptr;
     QHash<QString, QAction*> menu_; // by lower-case MenuName
     QFont defaultFont_;
-    QHash<QString, QImage> images_;
+    // Pictures of the page objects by file, size and time, bounded by their
+    // decoded size (bytes), the least recently used going first.
+    QCache<QString, QImage> images_{32 * 1024 * 1024};
     QStringList errors_;
     QStringList answers_; // batch answers for the next dialogs
     Status pending_;

@@ -35,6 +35,9 @@ inline constexpr const char* rowNotLocated =
 inline constexpr const char* rowDeleted =
     "Key value for this row was changed or deleted at the data store. The local row is now "
     "deleted.";
+// A new record that was given no value: defaults alone make no row.
+inline constexpr const char* emptyRow =
+    "Empty row cannot be inserted. Row must have at least one column value set";
 inline constexpr const char* noCurrentRecord =
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
     "requires a current record.";

@@ -551,13 +551,17 @@ void DataSet::UpdateRecord() {
 void DataSet::RunPost() {
     for (int tries = 1;; ++tries) {
         try {
+            // A new record nobody changed after its defaults goes to the store
+            // without values, which refuses an empty row: defaults alone are
+            // no record.
+            const bool blank = state_ == dsInsert && !modified_;
             for (const auto& f : fields_)
-                if (f->Required() && buffer_.value(f->Index()).isNull())
+                if (!blank && f->Required() && buffer_.value(f->Index()).isNull())
                     DatabaseErrorRaise(
                         QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
             if (state_ == dsInsert) {
                 rs_->addNew();
-                for (int i = 0; i < FieldCount(); ++i)
+                for (int i = 0; i < FieldCount() && !blank; ++i)
                     if (!buffer_[i].isNull() || changed_[i])
                         rs_->setValue(i, buffer_[i]);
             } else {

@@ -1,6 +1,8 @@
 #include "plugin/base/Application.h"
 
+#include "plugin/base/ErrorReporting.h"
 #include "plugin/base/HostLink.h"
+#include "plugin/base/Messages.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -42,9 +44,15 @@ QApplication* EnsureApplication() {
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const bool hadPlatform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const bool chooseOffscreen = noDisplay && NeedsDisplay(platform);
+    const bool chooseOffscreen = NeedsDisplay(platform) && !platform.contains("offscreen");
     if (chooseOffscreen) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // A display that cannot be reached would make Qt abort the host;
+        // Qt tries the platforms of a list in turn.
+        QByteArray platforms = noDisplay ? QByteArray() : platform;
+        if (platforms.isEmpty() && !noDisplay) {
+            platforms = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "wayland;xcb";
+        }
+        qputenv("QT_QPA_PLATFORM", platforms.isEmpty() ? "offscreen" : platforms + ";offscreen");
     }
     // QApplication keeps references to argc and argv for its whole life, which
     // may be longer than this library's; so they live on the heap for good.
@@ -63,6 +71,14 @@ QApplication* EnsureApplication() {
     const QString name = QGuiApplication::platformName();
     app->setProperty(kHeadlessProperty, name == "offscreen" || name == "minimal");
     return app;
+}
+
+bool RequireWidgets() {
+    if (EnsureApplication()) {
+        return true;
+    }
+    ReportError(LoadString(msNeedsWidgets));
+    return false;
 }
 
 void EndDialogs() {

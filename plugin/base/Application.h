@@ -10,9 +10,16 @@ namespace kx::plugin {
 
 // The host's QApplication, or one the plug-in creates on first need. Without
 // DISPLAY and WAYLAND_DISPLAY the plug-in's own one runs on the offscreen
-// platform, because Qt would otherwise abort the host process. nullptr when the
-// host runs only a QCoreApplication or QGuiApplication (no widgets possible).
+// platform, and with a display it cannot reach it falls back to offscreen,
+// because Qt would otherwise abort the host process. nullptr when the host
+// runs only a QCoreApplication or QGuiApplication (no widgets possible).
 QApplication* EnsureApplication();
+
+// True when EnsureApplication() gives an application that can make widgets;
+// otherwise reports message 135 and returns false. Whatever makes a window
+// (table objects, reports, list printing) asks first: Qt aborts the host at
+// the first widget made without a QApplication.
+bool RequireWidgets();
 
 // Called first at unload: no dialog, wait cursor or new application after it,
 // since the host may be gone and Qt half torn down.

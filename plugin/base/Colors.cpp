@@ -89,7 +89,9 @@ constexpr SystemColor kSystemColors[] = {
 };
 
 QPalette CurrentPalette() {
-    EnsureApplication();
+    if (!EnsureApplication() && !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return QPalette(QColor(0xF0, 0xF0, 0xF0)); // a host with no GUI has no palette
+    }
     return QGuiApplication::palette();
 }
 

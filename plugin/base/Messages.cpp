@@ -53,6 +53,8 @@ constexpr BuiltIn kBuiltIn[] = {
     {132, "Delete record?"},
     {133, "Confirm"},
     {134, "This action cannot be performed on an open database."},
+    {135, "This action shows windows, and the host's Qt application cannot make any (it is no "
+          "QApplication)."},
 };
 
 // Lines "<number>=<text>"; "#" or ";" starts a comment line. The text is

@@ -41,6 +41,7 @@ enum MessageString : int {
     msDeleteRecord = 132,
     msConfirm = 133,
     msDatabaseIsOpen = 134,
+    msNeedsWidgets = 135,
     msFirstHeading = 2213, // group headings 2213 to 2227
 };
 

@@ -16,6 +16,7 @@
 
 #include "platform/dataset/DataLink.h"
 #include "platform/dataset/Field.h"
+#include "plugin/controls/BlobPictureCache.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -329,9 +330,11 @@ public:
 
     // --- BLOB pictures
     // Draws the BLOB as a picture shrunk into r less 6 pixels, centred;
-    // false (with the decoder's text in error) when it is no picture.
-    static bool DrawBlobPicture(QPainter& p, const kx::dataset::Field& field, const QRect& r,
-                                QString* error = nullptr);
+    // false (with the decoder's text in error) when it is no picture. Each
+    // picture is decoded once while it stays in Pictures().
+    bool DrawBlobPicture(QPainter& p, const kx::dataset::Field& field, const QRect& r,
+                         QString* error = nullptr);
+    const BlobPictureCache& Pictures() const { return pictures_; }
 
     // The glyph a field's cell shows: 0-11, or -1 for none.
     int GlyphIndex(kx::dataset::Field* field) const;
@@ -428,6 +431,7 @@ private:
     int hOffset_ = 0;
     QImage background_;
     QImage backgroundCache_;
+    BlobPictureCache pictures_;
     QLineEdit* editor_ = nullptr;
     bool editorModified_ = false;
     bool settingEditor_ = false;

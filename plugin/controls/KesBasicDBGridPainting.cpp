@@ -7,8 +7,6 @@
 #include "plugin/controls/KesBasicDBGridInternal.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -255,15 +253,9 @@ bool KesBasicDBGrid::DrawBlobPicture(QPainter& p, const Field& field, const QRec
         p.fillRect(r, p.brush());
         return false;
     }
-    QByteArray data = blob.mid(content.start, content.length - content.start);
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QImage img = reader.read();
+    const QImage img =
+        pictures_.Picture(blob.mid(content.start, content.length - content.start), error);
     if (img.isNull()) {
-        if (error) {
-            *error = reader.errorString();
-        }
         p.fillRect(r, p.brush());
         return false;
     }

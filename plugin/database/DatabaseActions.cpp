@@ -4,6 +4,7 @@
 #include "platform/data/AccessFile.h"
 #include "platform/data/DataError.h"
 #include "platform/data/jet/DatabaseFile.h"
+#include "platform/data/jet/DatabaseLock.h"
 #include "platform/io/StagedFile.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
@@ -185,6 +186,10 @@ void CompactAccessDatabase(const std::string& file, const std::string& options) 
             passwordItem = "Jet OLEDB:Database Password=" + ConnectionValue(password) + ";";
         }
         const std::string source = JetText(resolved) + passwordItem;
+        // Held until the compacted copy is in place: no other process may
+        // have the file open, or it would go on with the replaced one.
+        kx::data::DatabaseLock exclusive(ToQString(resolved),
+                                         kx::data::DatabaseLock::Mode::Exclusive);
         // The compacted copy takes the file's place in one step: the database
         // file is the old one or the compacted one, never missing.
         kx::io::StagedFile staged(ToQString(resolved),

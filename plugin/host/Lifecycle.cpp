@@ -7,6 +7,7 @@
 #include "plugin/base/HostLink.h"
 #include "plugin/base/Messages.h"
 #include "plugin/host/ActionTable.h"
+#include "plugin/objects/BlobFile.h"
 #include "plugin/objects/DatabaseRegistry.h"
 
 namespace kx::plugin {
@@ -21,6 +22,7 @@ void UnloadPlugIn(bool processExiting) {
     Host() = HostLink{};
     EndDialogs();
     FreeDatabaseRegistry();
+    RemoveBlobFolder(); // its files went with their tables
     if (!processExiting) {
         FreeOwnApplication();
     }

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +21,10 @@ namespace {
 
 std::atomic<quint32> tempCounter{0};
 
+// Not a static object: unloading closes the tables (which delete their files
+// here) from a static destructor that may run after those of this file.
+QString* g_blobFolder = nullptr;
+
 quint32 FileDate(const QDateTime& t) {
     const QDate d = t.date();
     const QTime tm = t.time();
@@ -26,12 +33,13 @@ quint32 FileDate(const QDateTime& t) {
     return (date << 16) | time;
 }
 
-// Creates a new file in the temporary folder, exclusively and owner-only.
+// Creates a new file in the process's BLOB folder, exclusively and owner-only.
 QString CreateTempFile(const QString& extension, int& fd) {
+    const QDir folder(BlobFolder());
     const quint32 base = FileDate(QDateTime::currentDateTime());
     for (int tries = 0; tries < 100000; ++tries) {
         const quint32 n = base + tempCounter.fetch_add(1);
-        QString name = QDir(QDir::tempPath()).filePath(QString::number(n, 16).toUpper());
+        QString name = folder.filePath(QString::number(n, 16).toUpper());
         if (!extension.isEmpty()) {
             name += "." + extension;
         }
@@ -64,6 +72,28 @@ void WriteAll(int fd, const char* data, qsizetype size, const QString& name) {
 }
 
 } // namespace
+
+QString BlobFolder() {
+    if (g_blobFolder && QFileInfo(*g_blobFolder).isDir()) {
+        return *g_blobFolder;
+    }
+    QByteArray pattern = QFile::encodeName(QDir(QDir::tempPath()).filePath("kxblobs-XXXXXX"));
+    if (!::mkdtemp(pattern.data())) { // mode 0700
+        throw kx::data::DataError(QStringLiteral("Cannot create a temporary folder in \"%1\". %2")
+                                      .arg(QDir::tempPath(), strerror(errno)));
+    }
+    RemoveBlobFolder(); // one that vanished under us
+    g_blobFolder = new QString(QFile::decodeName(pattern));
+    return *g_blobFolder;
+}
+
+void RemoveBlobFolder() {
+    if (g_blobFolder) {
+        QDir(*g_blobFolder).removeRecursively();
+        delete g_blobFolder;
+        g_blobFolder = nullptr;
+    }
+}
 
 void LoadBlobFromFile(kx::dataset::Field& field, const QString& fileName) {
     QFile file(fileName);

@@ -18,9 +18,17 @@ namespace kx::plugin {
 void LoadBlobFromFile(kx::dataset::Field& field, const QString& fileName);
 
 // Writes the field's content without its tag to fileName. An empty name makes
-// a new file in the temporary folder (exclusive, owner-only, extension from
-// the tag or the content); a name ending in ".*" gets that extension. The
-// name written is returned in fileName. False with error set on failure.
+// a new file in BlobFolder() (exclusive, owner-only, extension from the tag or
+// the content); a name ending in ".*" gets that extension. The name written is
+// returned in fileName. False with error set on failure.
 bool ExportBlobToFile(const kx::dataset::Field& field, QString& fileName, QString& error);
+
+// The process's own folder for the files that stand for BLOB values, inside
+// the temporary folder and open to its owner only (0700); made on first
+// need. Throws the data layer's error when it cannot be made.
+QString BlobFolder();
+// Removes that folder with whatever is still in it; the next need makes a
+// new one. Run when the library unloads, after the tables are closed.
+void RemoveBlobFolder();
 
 } // namespace kx::plugin

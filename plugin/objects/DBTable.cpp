@@ -1,6 +1,8 @@
 #include "plugin/objects/DBTable.h"
 
+#include "platform/data/DataError.h"
 #include "platform/data/Schema.h"
+#include "platform/data/SortText.h"
 #include "platform/dataset/DateTimeFormat.h"
 #include "platform/dataset/FieldDataLink.h"
 #include "platform/dataset/FormatSettings.h"
@@ -53,24 +55,6 @@ template <class Work> void WithFlag(bool& flag, Work&& work) {
         ~Clear() { f = false; }
     } clear{flag};
     work();
-}
-
-// Where a table window goes: a widget of this process, or a foreign window.
-struct PageWindow {
-    QWidget* widget = nullptr;
-    QWindow* foreign = nullptr;
-};
-
-PageWindow FindPageWindow(int64_t id) {
-    PageWindow w;
-    if (id == 0) {
-        return w;
-    }
-    w.widget = QWidget::find(WId(id));
-    if (!w.widget) {
-        w.foreign = QWindow::fromWinId(WId(id));
-    }
-    return w;
 }
 
 } // namespace
@@ -137,6 +121,8 @@ TADOTableForm::~TADOTableForm() {
     dataSource_->OnUpdateData = nullptr;
     DetachEditControls();
     window_->DBGrid().SetDataSource(nullptr);
+    QObject::disconnect(pageDestroyed_);
+    ReleaseForeignPage();
     delete window_;
     ClearBlobList();
     dataSource_.reset();
@@ -155,6 +141,9 @@ TADOTableForm* TADOTableForm::OpenTableObject(TADOForm& db, const std::string& n
             existing->changeSub_ = changeSub;
         }
         return existing;
+    }
+    if (!RequireWidgets()) {
+        return nullptr; // a table object is a window
     }
     WaitCursor wait;
     try {
@@ -203,16 +192,15 @@ void TADOTableForm::LoadStatementResult(const std::string& sql) {
             QString::fromStdString(q), owner_->CursorLocation());
         // A statement without rows is no error: the previous data stay.
         if (rs && rs->columnCount() > 0) {
+            // The sort stays while the new result has its columns; names may
+            // hold blanks inside their brackets.
             const QString sort = dataSet_->IndexFieldNames();
             if (!sort.isEmpty()) {
-                for (const std::string& item : SplitList(sort.toStdString(), ',')) {
-                    QString col = QString::fromStdString(Trim(item)).section(' ', 0, 0);
-                    col.remove('[').remove(']');
-                    if (rs->columnIndex(col) < 0) {
-                        DBGrid().ClearSortFields();
-                        dataSet_->SetIndexFieldNames(QString());
-                        break;
-                    }
+                try {
+                    kx::data::parseSortText(sort, rs->columns());
+                } catch (const kx::data::DataError&) {
+                    DBGrid().ClearSortFields();
+                    dataSet_->SetIndexFieldNames(QString());
                 }
             }
             dataSet_->OpenWith(std::shared_ptr<kx::data::RecordSet>(std::move(rs)));
@@ -339,28 +327,30 @@ void TADOTableForm::ShowInPageObject(const std::string& pageObject) {
         return;
     }
     const int64_t id = PageObjectWindow(pageObject);
-    const PageWindow page = FindPageWindow(id);
-    if (!page.widget && !page.foreign) {
+    QWidget* widget = id != 0 ? QWidget::find(WId(id)) : nullptr;
+    QWindow* foreign = id != 0 && !widget ? ForeignPage(id) : nullptr;
+    if (!widget && !foreign) {
         ReportFormattedError(LoadString(msNoSuchObject), {pageObject});
         return;
     }
-    const QSize size = page.widget ? page.widget->rect().size() : page.foreign->geometry().size();
+    const QSize size = widget ? widget->rect().size() : foreign->geometry().size();
     window_->CentreNavigator(size.width());
-    if (page.widget) {
-        if (window_->parentWidget() != page.widget) {
-            // A page object that goes away first must not take the table
-            // window with it.
-            QObject::connect(page.widget, &QObject::destroyed, window_, [this] {
-                window_->hide();
-                window_->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
-                pageObject_.clear();
-            });
-        }
-        window_->setParent(page.widget, Qt::Widget);
+    if (widget) {
+        ReleaseForeignPage();
+        // A page object that goes away first must not take the table
+        // window with it.
+        QObject::disconnect(pageDestroyed_);
+        pageDestroyed_ = QObject::connect(widget, &QObject::destroyed, window_, [this] {
+            window_->hide();
+            window_->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+            pageObject_.clear();
+        });
+        window_->setParent(widget, Qt::Widget);
     } else {
+        QObject::disconnect(pageDestroyed_);
         window_->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
         window_->winId();
-        window_->windowHandle()->setParent(page.foreign);
+        window_->windowHandle()->setParent(foreign);
     }
     window_->setGeometry(0, 0, size.width(), size.height());
     window_->show();
@@ -376,16 +366,39 @@ void TADOTableForm::HideFromPageObject() {
         window_->windowHandle()->setParent(nullptr);
     }
     window_->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    QObject::disconnect(pageDestroyed_);
     if (!pageObject_.empty()) {
-        const PageWindow page = FindPageWindow(PageObjectWindow(pageObject_));
+        const int64_t id = PageObjectWindow(pageObject_);
         kx::host::WindowMessageEvent message(kx::host::KX_WM_TABLE_WINDOW, 0, 0);
-        if (page.widget) {
-            QCoreApplication::sendEvent(page.widget, &message);
-        } else if (page.foreign) {
-            QCoreApplication::sendEvent(page.foreign, &message);
+        if (QWidget* widget = id != 0 ? QWidget::find(WId(id)) : nullptr) {
+            QCoreApplication::sendEvent(widget, &message);
+        } else if (QWindow* foreign = id != 0 ? ForeignPage(id) : nullptr) {
+            QCoreApplication::sendEvent(foreign, &message);
         }
     }
+    ReleaseForeignPage();
     pageObject_.clear();
+}
+
+QWindow* TADOTableForm::ForeignPage(int64_t id) {
+    if (foreignPage_ && foreignPage_->winId() == WId(id)) {
+        return foreignPage_.get();
+    }
+    ReleaseForeignPage();
+    foreignPage_.reset(QWindow::fromWinId(WId(id)));
+    return foreignPage_.get();
+}
+
+void TADOTableForm::ReleaseForeignPage() {
+    if (!foreignPage_) {
+        return;
+    }
+    // The wrapper would take its child windows with it.
+    QWindow* handle = window_->windowHandle();
+    if (handle && handle->parent() == foreignPage_.get()) {
+        handle->setParent(nullptr);
+    }
+    foreignPage_.reset();
 }
 
 // ------------------------------------------------------------------ reports

@@ -11,12 +11,15 @@
 #include "platform/dataset/DataSource.h"
 #include "plugin/objects/Relationship.h"
 
+#include <QMetaObject>
 #include <QString>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QWindow;
 
 namespace kx::plugin {
 
@@ -200,6 +203,10 @@ private:
                     bool explicitCommit);
     // Disables controls; enables them again without re-exporting.
     void EnableControlsQuietly();
+    // The wrapper of the foreign window id, made once per page window.
+    QWindow* ForeignPage(int64_t id);
+    // Takes the table window off the foreign page and frees the wrapper.
+    void ReleaseForeignPage();
     friend class TableWindow;
 
     TADOForm* owner_;
@@ -224,6 +231,10 @@ private:
     std::unique_ptr<kx::dataset::DataSet> dataSet_;
     std::unique_ptr<kx::dataset::DataSource> dataSource_;
     TableWindow* window_ = nullptr; // owned; deleted with the object
+    // The one handler on the page widget's destruction, replaced on each move.
+    QMetaObject::Connection pageDestroyed_;
+    // The wrapper of a foreign page window; kept while the window is shown there.
+    std::unique_ptr<QWindow> foreignPage_;
     std::unique_ptr<TableEditors> editors_;
     uint8_t findFlags_ = 0;
     QString foundField_;

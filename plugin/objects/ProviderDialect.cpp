@@ -1,5 +1,8 @@
 #include "plugin/objects/ProviderDialect.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace kx::plugin {
 
 bool ProviderDialect::IsJet() const {
@@ -7,10 +10,23 @@ bool ProviderDialect::IsJet() const {
 }
 
 std::string ProviderDialect::TableName(std::string_view name) const {
-    if (name.find(' ') != std::string_view::npos || kind_ == pkJetExcel) {
-        return "[" + std::string(name) + "]";
+    // Anything but a plain word is bracketed, and a "]" inside is doubled, so
+    // that no name (a result table's, say) can end the name and go on as SQL.
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || std::isalnum(u) || c == '_' || c == '.' || c == '$';
+    });
+    if (plain && kind_ != pkJetExcel) {
+        return std::string(name);
     }
-    return std::string(name);
+    std::string out = "[";
+    for (char c : name) {
+        out += c;
+        if (c == ']') {
+            out += ']';
+        }
+    }
+    return out + "]";
 }
 
 std::string ProviderDialect::TableCommand(std::string_view name) const {

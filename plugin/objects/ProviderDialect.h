@@ -41,8 +41,9 @@ public:
     ProviderKind Kind() const { return kind_; }
 
     // --- Names ---------------------------------------------------------------
-    // A table name in statements: "[" + name + "]" when it holds a blank or the
-    // database is an Excel workbook, otherwise the name as it is.
+    // A table name in statements: the name as it is when it is a plain word
+    // (letters, digits, "_", ".", "$"); otherwise, and always for an Excel
+    // workbook, "[" + name + "]" with every "]" inside doubled.
     std::string TableName(std::string_view name) const;
     // The command text that opens a table: the bare name; only Excel sheets
     // are bracketed.

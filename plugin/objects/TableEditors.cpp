@@ -9,6 +9,7 @@
 
 #include <QDateTimeEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <optional>
 
 namespace kx::plugin {
@@ -16,6 +17,21 @@ namespace kx::plugin {
 using namespace kx::dataset;
 
 // ------------------------------------------------------------------ external cell editors
+
+namespace {
+
+// The value list of the field: scripts name fields in any case.
+DBLookupComboBox* ValueListCombo(QWidget* window, const QString& fieldName) {
+    const QString name = "_" + fieldName;
+    for (auto* combo : window->findChildren<DBLookupComboBox*>(Qt::FindDirectChildrenOnly)) {
+        if (combo->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+            return combo;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 void TADOTableForm::AttachEditControls() {
     DetachEditControls();
@@ -27,9 +43,10 @@ void TADOTableForm::AttachEditControls() {
             continue;
         }
         const QString name = "_" + f->FieldName();
-        if (auto* combo = window_->findChild<DBLookupComboBox*>(name, Qt::FindDirectChildrenOnly)) {
+        if (auto* combo = ValueListCombo(window_, f->FieldName())) {
             combo->SetDataSource(dataSource_.get());
-            grid.EditControls().push_back({name, f->FieldName(), fcCellSize, QSize()});
+            grid.EditControls().push_back(
+                {combo->objectName(), f->FieldName(), fcCellSize, QSize()});
             continue;
         }
         const FieldKind k = f->DataType();
@@ -127,8 +144,10 @@ void TADOTableForm::RemoveEditControl(const QString& fieldName) {
         return item.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0;
     });
     const QString name = "_" + fieldName;
-    QWidget* w = window_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
-    auto it = editors_->byName.find(name);
+    QWidget* w = ValueListCombo(window_, fieldName);
+    auto it = std::find_if(editors_->byName.begin(), editors_->byName.end(), [&](const auto& e) {
+        return e.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
     if (it != editors_->byName.end()) {
         w = it->second.widget;
         editors_->byName.erase(it);

@@ -408,8 +408,7 @@ void TADOTableForm::WriteBackVariables(bool explicitCommit) {
     try {
         ds.Post();
     } catch (const DatabaseError& e) {
-        if (e.message() != "Empty row cannot be inserted. Row must have at least one column "
-                           "value set" &&
+        if (e.message() != QLatin1String(kx::data::messages::emptyRow) &&
             ErrorDisplayCounter() >= 0) {
             ReportException(e);
         }

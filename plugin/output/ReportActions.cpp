@@ -187,7 +187,9 @@ void RunReport(TADOForm* db, std::string_view file, std::string_view options, bo
     }
     const RunOptions o = ReadRunOptions(options, preview);
     const QString path = ToQ(ResolveFileName(file));
-    EnsureApplication();
+    if (!RequireWidgets()) {
+        return;
+    }
     MessageRoute route;
     TableViewsDetached views(db);
     // Declared after the views, so that it is gone before they come back.

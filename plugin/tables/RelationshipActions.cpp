@@ -103,7 +103,10 @@ void DefineValueListAction(TADOForm& db, const ActionParams& p) {
         return;
     }
     t->CommitEdits(false);
-    const QString field = QString::fromStdString(p[2]);
+    QString field = QString::fromStdString(p[2]);
+    if (const kx::dataset::Field* f = t->ADODataSet().FindField(field)) {
+        field = f->FieldName(); // named as the data set names it
+    }
     const QString name = "_" + field;
     t->RemoveEditControl(field);
     auto* combo = new DBLookupComboBox(&t->Window());

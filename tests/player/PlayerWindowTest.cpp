@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -82,6 +83,23 @@ protected:
 };
 
 } // namespace
+
+// Page pictures are decoded once while kept, and no more is kept than the
+// cache's size, however many pictures a publication shows.
+TEST_F(PlayerWindowTest, PagePicturesAreABoundedCache) {
+    PageEnvironment& pages = *player;
+    const QString folder = pub.path();
+    const qsizetype eachBytes = 1024 * 1024 * 4;
+    for (int i = 0; i < 2 * int(player->maxPictureBytes() / eachBytes) + 2; ++i) {
+        const QString file = folder + QString("/big%1.png").arg(i);
+        QImage big(1024, 1024, QImage::Format_ARGB32);
+        big.fill(qRgb(i, 0, 0));
+        ASSERT_TRUE(big.save(file));
+        ASSERT_EQ(pages.image(file).pixel(0, 0), qRgb(i, 0, 0));
+        EXPECT_LE(player->keptPictureBytes(), player->maxPictureBytes());
+    }
+    EXPECT_GE(player->keptPictureBytes(), eachBytes);
+}
 
 TEST_F(PlayerWindowTest, PagesRunTheirEnterAndExitActionsAndHideMenus) {
     EXPECT_EQ(player->currentPage()->pageName(), "Welcome");

@@ -2,6 +2,7 @@
 
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
+#include "platform/data/jet/DatabaseLock.h"
 #include "platform/data/jet/JetSession.h"
 #include "platform/data/jet/SqliteEngine.h"
 #include "platform/io/FileError.h"
@@ -95,6 +96,8 @@ void compactDatabase(const QString& sourceConnection, const QString& destination
         throw DataError(QStringLiteral("Database already exists."));
     const QString dstPassword = newPassword(dst, srcPassword);
     requireKeyForEncryption(dst, dstPassword);
+    // Like the desktop engine, compaction needs the file to itself.
+    DatabaseLock exclusive(srcPath, DatabaseLock::Mode::Exclusive);
 
     // Opening checks the password and the file before anything is written.
     // (Read-write only so that the destination can be attached; main is

@@ -54,6 +54,8 @@ std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& passwo
                                        "ODBC driver for Access files and never written or "
                                        "compacted; conversion writes a copy to a new file.")
                             .arg(path));
+    // Announced before SQLite opens the file, so that nothing rewrites it under us.
+    auto lock = std::make_unique<DatabaseLock>(path, DatabaseLock::Mode::Shared);
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     std::shared_ptr<SqliteDb> db;
     bool plain = head.isEmpty() || isPlainSqliteHeader(head);
@@ -75,6 +77,7 @@ std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& passwo
             e.nativeCode());
     }
     registerJetFunctions(*db);
+    db->holdLock(std::move(lock));
     return db;
 }
 

@@ -93,8 +93,9 @@ std::vector<Tok> tokenize(const QString& s) {
             }
             push(c == u'`' ? T::Name : T::Str, from);
         } else if (c == u'[') {
-            while (i < n && s[i] != u']')
-                ++i;
+            // "]]" inside brackets stands for one "]".
+            while (i < n && (s[i] != u']' || (i + 1 < n && s[i + 1] == u']')))
+                i += s[i] == u']' ? 2 : 1;
             if (i < n)
                 ++i;
             push(T::Name, from);
@@ -152,7 +153,8 @@ std::vector<Tok> tokenize(const QString& s) {
 QString nameOf(const Tok& t) {
     if (t.type == T::Name) {
         if (t.text.startsWith(u'['))
-            return t.text.mid(1, t.text.endsWith(u']') ? t.text.size() - 2 : t.text.size() - 1);
+            return t.text.mid(1, t.text.endsWith(u']') ? t.text.size() - 2 : t.text.size() - 1)
+                .replace(QStringLiteral("]]"), QStringLiteral("]"));
         QString inner = t.text.mid(1, t.text.size() - 2);
         return inner.replace(QStringLiteral("``"), QStringLiteral("`"));
     }

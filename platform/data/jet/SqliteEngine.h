@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/data/DataType.h"
+#include "platform/data/jet/DatabaseLock.h"
 #include "platform/data/jet/SqliteApi.h"
 
 #include <QByteArray>
@@ -51,12 +52,15 @@ public:
     std::int64_t changes() const;
     std::int64_t lastInsertRowid() const;
     bool inTransaction() const;
+    // Keeps the file's use announced until the connection is closed.
+    void holdLock(std::unique_ptr<DatabaseLock> lock) { lock_ = std::move(lock); }
 
 private:
     const KxSqliteApi* api_;
     struct sqlite3* db_ = nullptr;
     bool encrypted_;
     QString path_;
+    std::unique_ptr<DatabaseLock> lock_; // released after the handle is closed
 };
 
 class SqliteStmt {

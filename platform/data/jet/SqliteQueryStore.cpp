@@ -88,6 +88,8 @@ void SqliteQueryStore::insertRow(QVector<Value>& row) {
             asGiven = false;
         }
     }
+    if (mask_.find('1') == std::string::npos)
+        throw DataError(QString::fromUtf8(messages::emptyRow));
     if (inserts_.size() >= 32 && !inserts_.count(mask_))
         inserts_.clear();
     std::unique_ptr<SqliteStmt>& st = inserts_[mask_];

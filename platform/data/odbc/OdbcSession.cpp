@@ -682,7 +682,7 @@ void OdbcQueryStore::insertRow(QVector<Value>& row) {
             params << param(i, row[i]);
         }
     if (names.isEmpty())
-        throw DataError(QStringLiteral("The new record has no values."));
+        throw DataError(QString::fromUtf8(messages::emptyRow));
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(session_->quoted(table_), names.join(u','), marks.join(u','));
     bool keysGiven = !keys_.isEmpty();

@@ -14,6 +14,8 @@ TEST(JetSql, TranslatesStatements) {
         {"SELECT * FROM [My Table] WHERE [Name] = 'a'",
          "SELECT * FROM \"My Table\" WHERE \"Name\" = 'a'"},
         {"SELECT \"it's\" & [A]", "SELECT 'it''s' || \"A\""},
+        // "]]" keeps a bracketed name open: what follows is no statement.
+        {"SELECT * FROM [a]] ; DROP TABLE t; --]", "SELECT * FROM \"a] ; DROP TABLE t; --\""},
         {"DELETE * FROM Orders", "DELETE FROM Orders"},
         {"SELECT TOP 5 * FROM t ORDER BY a", "SELECT * FROM t ORDER BY a LIMIT 5"},
         {"SELECT a FROM t WHERE b IN (SELECT TOP 1 b FROM u) AND c = 1",

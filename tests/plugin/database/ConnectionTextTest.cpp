@@ -151,10 +151,22 @@ TEST(TableNameFromSql, FindsTheFirstTableAfterFrom) {
     }
 }
 
-TEST(BracketTableName, BracketsSpacedNames) {
+TEST(BracketTableName, BracketsAllButPlainWordsAndDoublesTheClosingBracket) {
     TADOForm db("DB");
-    EXPECT_EQ(BracketTableName(db, "Clients"), "Clients");
-    EXPECT_EQ(BracketTableName(db, "Order Lines"), "[Order Lines]");
+    const struct {
+        const char* name;
+        const char* sql;
+    } cases[] = {
+        {"Clients", "Clients"},
+        {"dbo.Order_Lines$", "dbo.Order_Lines$"},
+        {"Order Lines", "[Order Lines]"},
+        {"x;DELETE/**/FROM/**/t", "[x;DELETE/**/FROM/**/t]"},
+        {"a] ; DROP TABLE t; --", "[a]] ; DROP TABLE t; --]"},
+        {"]]", "[]]]]]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BracketTableName(db, c.name), c.sql) << c.name;
+    }
 }
 
 } // namespace

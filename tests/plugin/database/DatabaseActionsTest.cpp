@@ -3,6 +3,7 @@
 // creating, compacting, closing, the status variable and vrnExecSQL.
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
+#include "tests/support/DatabaseHolder.h"
 #include "tests/support/FakeHost.h"
 
 #include <QApplication>
@@ -224,6 +225,24 @@ TEST_F(DatabaseActions, CompactKeepsRowsAndPassword) {
 
     host_.exec("vrnCompactAccessDatabase", {"none.mdb", ""});
     EXPECT_EQ(Error(), "Database file none.mdb does not exist.");
+}
+
+// Another process with the file open keeps it: compaction would leave it
+// writing to a file that is no longer the database.
+TEST_F(DatabaseActions, CompactRefusesAFileAnotherProcessUses) {
+    MakeDatabase("busy.mdb");
+    const QString path = QString::fromStdString(Path("busy.mdb"));
+    {
+        kx::test::DatabaseHolder other("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+        ASSERT_EQ(other.reply(), "open");
+        host_.exec("vrnCompactAccessDatabase", {"busy.mdb", ""});
+        EXPECT_EQ(Error(), "Could not use '" + path.toStdString() + "'; file already in use.");
+        EXPECT_EQ(other.run("INSERT INTO t VALUES (3, 'three')"), "ok");
+    }
+    EXPECT_EQ(RowCount("busy.mdb"), 3);
+    host_.exec("vrnCompactAccessDatabase", {"busy.mdb", ""});
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(RowCount("busy.mdb"), 3);
 }
 
 TEST_F(DatabaseActions, HostMessage2ClosesEveryDatabase) {

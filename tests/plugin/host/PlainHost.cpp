@@ -1,6 +1,8 @@
 // A plain host: no Qt, nothing of the plug-in linked in. It loads the plug-in
-// with dlopen, opens an embedded database and a table in it, and then ends
-// without message 2, the way its first argument names:
+// with dlopen, opens an embedded database and a table in it, stores a record
+// with a picture (the temporary file that then stands for it is named in
+// <folder>/blob.txt), and then ends without message 2, the way its first
+// argument names:
 //   return   returns from main
 //   exit     calls exit(0) from below main
 //   dlclose  unloads the plug-in, then returns from main
@@ -140,8 +142,18 @@ int main(int argc, char** argv) {
     const std::string file = std::string(argv[3]) + "/plain.mdb";
     Exec(exec, "vrnCreateAccessDatabase", {file, ""});
     Exec(exec, "vrnOpenAccessDatabase", {"DB", file, ""});
-    Exec(exec, "vrnCreateTable", {"DB", "Items", "ID AutoInc PrimaryKey;Name String(20);"});
+    Exec(exec, "vrnCreateTable",
+         {"DB", "Items", "ID AutoInc PrimaryKey;Name String(20);Pic Picture;"});
     Exec(exec, "vrnOpenTable", {"DB", "Items", ""});
+    // Any file will do as a picture; saving puts a temporary file in its place,
+    // whose name goes to <folder>/blob.txt for the test.
+    g_variables["DB.Items.Name"] = "x";
+    g_variables["DB.Items.Pic"] = file;
+    Exec(exec, "vrnSaveEdits", {"DB", "Items"});
+    if (FILE* out = std::fopen((std::string(argv[3]) + "/blob.txt").c_str(), "w")) {
+        std::fputs(g_variables["DB.Items.Pic"].c_str(), out);
+        std::fclose(out);
+    }
 
     if (how == "exit") {
         ExitFromBelowMain();

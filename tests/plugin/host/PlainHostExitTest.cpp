@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -74,8 +75,21 @@ TEST_P(PlainHostExit, EndsWithoutASignal) {
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::string blob;
+    if (FILE* in = std::fopen((folder + "/blob.txt").c_str(), "r")) {
+        char line[4096] = {};
+        blob = std::fgets(line, sizeof line, in) ? line : "";
+        std::fclose(in);
+    }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+
+    // The picture's file lived in a folder of the process's own, gone with it.
+    ASSERT_FALSE(blob.empty());
+    const fs::path blobFolder = fs::path(blob).parent_path();
+    EXPECT_NE(blobFolder, fs::temp_directory_path());
+    EXPECT_EQ(blobFolder.parent_path(), fs::temp_directory_path());
+    EXPECT_FALSE(fs::exists(blobFolder)) << blobFolder;
 
     EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));

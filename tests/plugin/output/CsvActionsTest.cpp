@@ -126,8 +126,9 @@ TEST_F(CsvActionsTest, FailedExportLeavesNoFileBehind) {
     EXPECT_TRUE(QFileInfo(QString::fromStdString(target)).isDir());
     ASSERT_TRUE(Table("Clients", "vrnExportToCSV", {Path("nofolder/x.csv"), ""}));
     EXPECT_NE(Error(), "");
+    // The open database's lock file stands beside it.
     const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left, QStringList{"clients.mdb"});
+    EXPECT_EQ(left, (QStringList{"clients.ldb", "clients.mdb"}));
 }
 
 TEST_F(CsvActionsTest, AFileErrorIsReportedWithItsOwnText) {

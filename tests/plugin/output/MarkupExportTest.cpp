@@ -283,7 +283,9 @@ TEST_F(MarkupExportTest, FailedExportIsReportedAndKeepsTheOldFile) {
     EXPECT_NE(Error(), "");
     ASSERT_TRUE(Table("Clients", "vrnExportToXML", {Path("no/such/folder.xml"), ""}));
     EXPECT_NE(Error(), "");
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"clients.mdb"});
+    // The open database's lock file stands beside it.
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"clients.ldb", "clients.mdb"}));
 }
 
 } // namespace

@@ -217,6 +217,28 @@ TEST_F(ValueListTest, RedefiningReplacesTheComboAndItSurvivesARequery) {
     EXPECT_EQ(Var("DB.Orders.ClientID"), "1");
 }
 
+// Scripts write field names in any case: the list is the field's all the same,
+// one per field, and still bound after the next statement load.
+TEST_F(ValueListTest, FieldNamedInAnotherCaseKeepsItsListAfterARequery) {
+    Exec("vrnDefineValueList", {"DB", "Orders", "clientid", "Clients", "ID", "Name"});
+    Exec("vrnDefineValueList", {"DB", "Orders", "CLIENTID", "Clients", "ID", "Name"});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnQuery", {"DB", "Orders", "ID > 1"});
+    ASSERT_EQ(Error(), "");
+    QList<QComboBox*> combos;
+    for (QComboBox* c : page_->findChildren<QComboBox*>()) {
+        if (c->objectName().compare("_ClientID", Qt::CaseInsensitive) == 0) {
+            combos << c;
+        }
+    }
+    ASSERT_EQ(combos.size(), 1);
+    QComboBox* combo = combos.front();
+    combo->show();
+    EXPECT_EQ(combo->currentText(), "Bob"); // order 2's client
+    emit combo->activated(0);
+    EXPECT_EQ(Var("DB.Orders.ClientID"), "1");
+}
+
 // ------------------------------------------------------------------ pop-up value list
 
 class PopupTest : public RelationshipTest {

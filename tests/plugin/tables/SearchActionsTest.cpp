@@ -159,6 +159,31 @@ TEST_F(SearchActionsTest, SortErrorsKeepTheOrder) {
     EXPECT_EQ(Column("Persons", "ID"), (std::vector<std::string>{"4", "1", "2", "3"}));
 }
 
+// A column name with a blank in it: the sort outlives a new statement and the
+// refreshes a master makes of its detail.
+TEST_F(SearchActionsTest, SortOnANameWithABlankSurvivesQueryAndDetailRefresh) {
+    Sql({"CREATE TABLE Stock ([Item Name] TEXT(20), [Unit Price] INTEGER, Shelf INTEGER)",
+         "INSERT INTO Stock VALUES ('b', 5, 1)", "INSERT INTO Stock VALUES ('a', 9, 1)",
+         "INSERT INTO Stock VALUES ('c', 7, 1)", "INSERT INTO Stock VALUES ('d', 1, 2)",
+         "CREATE TABLE Shelves (ID INTEGER)", "INSERT INTO Shelves VALUES (1)",
+         "INSERT INTO Shelves VALUES (2)"});
+    Exec("vrnOpenTable", {"DB", "Stock", ""});
+    Exec("vrnSort", {"DB", "Stock", "\"Unit Price\"=DESC"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Column("Stock", "Item Name"), (std::vector<std::string>{"a", "c", "b", "d"}));
+    Exec("vrnQuery", {"DB", "Stock", "Shelf = 1"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Column("Stock", "Item Name"), (std::vector<std::string>{"a", "c", "b"}));
+    Exec("vrnShowAll", {"DB", "Stock"});
+    Exec("vrnOpenTable", {"DB", "Shelves", ""});
+    Exec("vrnDefineRelationship", {"DB", "Shelves", "ID", "Stock", "Shelf", ""});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Column("Stock", "Item Name"), (std::vector<std::string>{"a", "c", "b"}));
+    Exec("vrnNext", {"DB", "Shelves"});
+    Exec("vrnPrev", {"DB", "Shelves"});
+    EXPECT_EQ(Column("Stock", "Item Name"), (std::vector<std::string>{"a", "c", "b"}));
+}
+
 TEST_F(SearchActionsTest, FindFollowsTheSortOrder) {
     Persons("vrnOpenTable", {""});
     Persons("vrnSort", {"FirstName"}); // Cy, Bo, Amy, Al

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +32,7 @@ QApplication& App() {
 class PageObject : public QWidget {
 public:
     std::vector<std::pair<intptr_t, intptr_t>> tableMessages;
+    int DestroyedHandlers() const { return receivers(SIGNAL(destroyed(QObject*))); }
 
 protected:
     bool event(QEvent* e) override {
@@ -227,6 +229,45 @@ TEST_F(TableObjectTest, NewRecordFilledThroughVariablesIsStoredByTheNextMove) {
     SetVar("Name", "");
     Table("vrnFirst");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM Clients").toInt(), count);
+}
+
+// A record added and left untouched holds only defaults (the Now() of
+// Created); no commit may store it, and none reports the refusal.
+TEST_F(TableObjectTest, UntouchedNewRecordIsNotStoredByAnyCommit) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> commits = {
+        {"vrnSaveEdits", {}},
+        {"vrnSum", {"Qty", "Total"}},
+        {"vrnFind", {"Name", "Bob", ""}},
+        {"vrnRefresh", {}},
+        {"vrnCloseTable", {}},
+        {"vrnPreviewReport", {}}, // commits every table before it reads its file
+    };
+    for (const auto& [action, more] : commits) {
+        SCOPED_TRACE(action);
+        Table("vrnOpenTable", {""});
+        Table("vrnAddRecord");
+        ASSERT_EQ(Var("$State"), "Insert");
+        if (action == "vrnPreviewReport") {
+            Exec(action, {"DB", dir_.filePath("none.dbr").toStdString(), ""});
+            EXPECT_EQ(Error().find("Empty row"), std::string::npos);
+        } else {
+            EXPECT_TRUE(Table(action, more));
+            EXPECT_EQ(Error(), "");
+            EXPECT_TRUE(host_->messages.empty());
+        }
+        EXPECT_EQ(Stored("SELECT COUNT(*) FROM Clients").toInt(), 3);
+        Table("vrnCloseTable");
+        EXPECT_EQ(Stored("SELECT COUNT(*) FROM Clients").toInt(), 3);
+        host_->messages.clear();
+    }
+    // One value typed is enough to store the record with its defaults.
+    Table("vrnOpenTable", {""});
+    Table("vrnAddRecord");
+    SetVar("Qty", "9");
+    Table("vrnSaveEdits");
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM Clients WHERE Qty=9 AND Created IS NOT NULL").toInt(),
+              1);
 }
 
 TEST_F(TableObjectTest, NumberVariablesKeepOnlyDigitsSignAndDecimalSeparator) {
@@ -430,6 +471,12 @@ TEST_F(TableObjectTest, PictureVariablesUseTemporaryFilesWithTheFileTag) {
     ASSERT_TRUE(tf.open(QIODevice::ReadOnly));
     EXPECT_EQ(tf.readAll(), content); // without the tag
     EXPECT_EQ(QFileInfo(temp).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    // In a folder of this process's own inside the temporary folder, closed to others.
+    const QFileInfo folder(QFileInfo(temp).absolutePath());
+    EXPECT_EQ(folder.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther |
+                                      QFile::ExeGroup | QFile::WriteOther | QFile::WriteGroup),
+              0);
 
     // The same name again changes nothing; moving replaces the file.
     Table("vrnSaveEdits");
@@ -536,6 +583,53 @@ TEST_F(TableObjectTest, ShowAndHideGridInPageObjects) {
 
     Table("vrnShowGrid", {"Nope"});
     EXPECT_EQ(Error(), "An object named Nope does not exist.");
+}
+
+// Moving a table window in and out of a page widget many times leaves one
+// handler on its destruction while the window is there, none after.
+TEST_F(TableObjectTest, MovesInAndOutOfAPageLeaveOneHandler) {
+    PageObject x;
+    x.show();
+    const int handlers = x.DestroyedHandlers();
+    host_->objectWindows["X"] = std::to_string(x.winId());
+    Table("vrnOpenTable", {""});
+    Table("vrnShowGrid", {"X"});
+    for (int i = 0; i < 3; ++i) {
+        Table("vrnHideGrid");
+        Table("vrnShowGrid", {"X"});
+        Table("vrnShowGrid", {"X"});
+    }
+    EXPECT_EQ(x.DestroyedHandlers(), handlers + 1);
+    Table("vrnHideGrid");
+    EXPECT_EQ(x.DestroyedHandlers(), handlers);
+}
+
+// Each move into a foreign page window and out again leaves no wrapper of
+// that window behind.
+TEST_F(TableObjectTest, MovesThroughForeignPagesLeaveNoWrappers) {
+    QWindow foreign; // a native window no widget of this process owns
+    foreign.resize(300, 200);
+    foreign.show();
+    if (!std::unique_ptr<QWindow>(QWindow::fromWinId(foreign.winId()))) {
+        GTEST_SKIP() << "this platform has no foreign windows";
+    }
+    PageObject x;
+    x.show();
+    host_->objectWindows["X"] = std::to_string(x.winId());
+    host_->objectWindows["F"] = std::to_string(foreign.winId());
+    Table("vrnOpenTable", {""});
+    Table("vrnShowGrid", {"F"});
+    ASSERT_EQ(Error(), "");
+    Table("vrnHideGrid");
+    const qsizetype windows = QGuiApplication::allWindows().size();
+    for (int i = 0; i < 3; ++i) {
+        Table("vrnShowGrid", {"F"});
+        Table("vrnShowGrid", {"X"});
+        Table("vrnShowGrid", {"F"});
+        Table("vrnHideGrid");
+    }
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(QGuiApplication::allWindows().size(), windows);
 }
 
 TEST_F(TableObjectTest, EmptyStatementResultWritesZerosAndRunsTheChangeSubroutine) {
