@@ -2,6 +2,7 @@
 
 #include "platform/data/RecordSet.h"
 #include "platform/data/Schema.h"
+#include "plugin/base/ModalRun.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
@@ -176,6 +177,9 @@ void CreateTableAction(TADOForm& db, const ActionParams& p) {
 }
 
 void DropTableAction(TADOForm& db, const ActionParams& p) {
+    if (RefusedDuringModalRun(p.Name())) {
+        return;
+    }
     Reported([&] {
         TADOTableForm* t = db.FindTable(p[1]);
         if (t && t->ResultOnly() && !TableExistsIn(db, p[1], false, false)) {

@@ -1,5 +1,6 @@
 #include "plugin/output/ListPrintActions.h"
 
+#include "plugin/base/ModalRun.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/Colors.h"
@@ -120,6 +121,9 @@ void PrintToPdf(TPrintReport& r, const QString& file) {
 } // namespace
 
 void ListPrintAction(TADOTableForm& t, const ActionParams& p) {
+    if (RefusedDuringModalRun(p.Name())) {
+        return;
+    }
     TPrintReport& r = PrintReportOf(t);
     QString pdfFile;
     ApplyPrintOptions(r, p[2], pdfFile);

@@ -1,5 +1,6 @@
 #include "plugin/tables/TableActions.h"
 
+#include "plugin/base/ModalRun.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
@@ -50,7 +51,10 @@ void OpenTableAction(TADOForm& db, const ActionParams& p) {
     TADOTableForm::OpenTableObject(db, p[1], p[2], true, false);
 }
 
-void CloseTableAction(TADOTableForm& t, const ActionParams&) {
+void CloseTableAction(TADOTableForm& t, const ActionParams& p) {
+    if (RefusedDuringModalRun(p.Name())) {
+        return; // the running report reads its data set
+    }
     TADOForm& db = t.Owner();
     db.ReleaseTable(db.RemoveTable(&t));
 }
