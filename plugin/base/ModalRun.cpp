@@ -24,8 +24,8 @@ bool RefusedDuringModalRun(std::string_view action) {
     if (g_runs == 0) {
         return false;
     }
-    ReportFormattedError(
-        "%s cannot run while a report is being prepared, previewed or printed.", {action});
+    ReportFormattedError("%s cannot run while a report is being prepared, previewed or printed.",
+                         {action});
     return true;
 }
 

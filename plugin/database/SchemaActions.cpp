@@ -2,11 +2,11 @@
 
 #include "platform/data/RecordSet.h"
 #include "platform/data/Schema.h"
-#include "plugin/base/ModalRun.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/ModalRun.h"
 #include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
 #include "plugin/database/SchemaSql.h"

@@ -1,9 +1,9 @@
 #include "plugin/host/ActionTable.h"
 
-#include "plugin/base/ModalRun.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/ModalRun.h"
 #include "plugin/database/DatabaseActions.h"
 #include "plugin/database/ProcedureActions.h"
 #include "plugin/database/SchemaActions.h"

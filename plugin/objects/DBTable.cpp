@@ -365,8 +365,7 @@ void TADOTableForm::GridDoubleClick() {
 }
 
 void TADOTableForm::GridRightClick() {
-    if (closed_ || rightClickSub_.empty() || rightClickRunning_ ||
-        dataSet_->ControlsDisabled()) {
+    if (closed_ || rightClickSub_.empty() || rightClickRunning_ || dataSet_->ControlsDisabled()) {
         return;
     }
     WithFlag(rightClickRunning_, [&] { RunSubroutine(rightClickSub_); });

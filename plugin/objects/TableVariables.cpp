@@ -428,7 +428,8 @@ void TADOTableForm::WriteBackVariables(bool explicitCommit) {
 }
 
 void TADOTableForm::CommitEdits(bool explicitCommit) {
-    if (closed_ || (!explicitCommit && !autoEdit_) || dataSource_->State() == dsInactive || inReport_) {
+    if (closed_ || (!explicitCommit && !autoEdit_) || dataSource_->State() == dsInactive ||
+        inReport_) {
         return;
     }
     DataSet& ds = *dataSet_;

@@ -1,11 +1,11 @@
 #include "plugin/output/ListPrintActions.h"
 
-#include "plugin/base/ModalRun.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/Colors.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/FileNames.h"
+#include "plugin/base/ModalRun.h"
 #include "plugin/base/Numbers.h"
 #include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"

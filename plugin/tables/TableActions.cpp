@@ -1,10 +1,10 @@
 #include "plugin/tables/TableActions.h"
 
-#include "plugin/base/ModalRun.h"
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/ModalRun.h"
 #include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
 #include "plugin/objects/BlobFile.h"

@@ -413,11 +413,16 @@ page paper=1 orientation=portrait margins=36,36,36,36
     bool fired = false;
     QString modal;
     std::vector<std::string> errors;
-    QTimer::singleShot(0, [&] {
-        fired = true;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
         if (QWidget* w = QApplication::activeModalWidget()) {
             modal = w->objectName();
         }
+        if (fired) {
+            return;
+        }
+        fired = true;
         const std::vector<std::pair<std::string, std::vector<std::string>>> inner = {
             {"vrnPrintReport", {"DB", report, "PdfFile=" + Path("inner.pdf")}},
             {"vrnPreviewReport", {"DB", report, ""}},
@@ -431,7 +436,9 @@ page paper=1 orientation=portrait margins=36,36,36,36
             errors.push_back(Error());
         }
     });
+    ticks.start();
     ASSERT_TRUE(host_->exec("vrnPrintReport", {"DB", report, "PdfFile=" + pdf}));
+    ticks.stop();
     ASSERT_TRUE(fired) << "no event came through during the run";
     EXPECT_EQ(modal, "reportProgress");
     EXPECT_EQ(errors,

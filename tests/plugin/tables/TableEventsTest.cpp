@@ -278,7 +278,9 @@ TEST_F(TableEventsTest, SubroutineClosingItsOwnTableLeavesTheEventIntact) {
     };
     const Case cases[] = {
         {"change subroutine of a move", "Changed",
-         [] { ExecAction(207, Params({"DB", "T"}).data()); }},
+         [] {
+             ExecAction(207, Params({"DB", "T"}).data());
+         }},
         {"double click", "Dbl",
          [this] {
              Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 1, 0);
