@@ -371,6 +371,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // What viewportEvent, event and eventFilter do, inside their guard.
     bool HandleViewportEvent(QEvent* e);
     bool HandleEvent(QEvent* e);
     bool HandleEditorEvent(QObject* o, QEvent* e);
