@@ -143,6 +143,9 @@ ReportPreview::ReportPreview(const PreparedReport& report, QWidget* parent)
     print_ = button("printButton", texts.print, texts.print, QStyle::SP_CustomBase, [this] {
         if (printHandler_) {
             printHandler_(this);
+            // Printing may prepare the report again for another printer,
+            // with another page count.
+            updateView();
         }
     });
     print_->setVisible(false);
@@ -250,6 +253,7 @@ double ReportPreview::effectiveZoomPercent() const {
 }
 
 void ReportPreview::updateView() {
+    page_ = std::clamp(page_, 1, std::max(1, pageCount()));
     const ReportTexts& texts = reportTexts();
     pageLabel_->setText(
         QStringLiteral("%1 %2/%3").arg(texts.page).arg(pageCount() ? page_ : 0).arg(pageCount()));

@@ -12,6 +12,9 @@ ReportProgressWindow::ReportProgressWindow(const QString& caption, const QString
     : QDialog(parent) {
     setWindowTitle(caption);
     setObjectName(QStringLiteral("reportProgress"));
+    // The run is modal: while the window pumps events, the other windows of
+    // the process take no input.
+    setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("progressText"));

@@ -77,6 +77,26 @@ void ReportError(std::string_view text) {
     }
 }
 
+void ReportEventFailure(std::exception_ptr error) noexcept {
+    static bool reporting = false;
+    if (reporting) {
+        return;
+    }
+    reporting = true;
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            ReportException(e);
+        } catch (...) {
+            ReportUnknownException();
+        }
+    } catch (...) {
+        // The report itself failed inside a host callback; nothing more can be told.
+    }
+    reporting = false;
+}
+
 std::string FormatMessage(std::string_view format, std::initializer_list<std::string_view> args) {
     std::string out;
     auto next = args.begin();

@@ -3,6 +3,8 @@
 // publication's subroutine Varnel_OnError when it has one.
 #pragma once
 
+#include "plugin/base/Reentry.h"
+
 #include <exception>
 #include <initializer_list>
 #include <string>
@@ -35,8 +37,10 @@ void ReportUnknownException();
 std::string DataSetErrorMessage(std::string_view message);
 
 // Runs work and reports whatever it throws; for the plug-in's window event
-// handlers, so that no exception reaches the host's event loop.
+// handlers, so that no exception reaches the host's event loop. Objects
+// closed meanwhile are freed when the outermost handler or action returns.
 template <class Work> void RunGuarded(Work&& work) noexcept {
+    EntryScope scope;
     try {
         try {
             work();
@@ -47,6 +51,25 @@ template <class Work> void RunGuarded(Work&& work) noexcept {
         }
     } catch (...) {
         // The report itself failed inside a host callback; nothing more can be told.
+    }
+}
+
+// Reports an exception that ended an event handler, as ReportException does;
+// another one while that report runs (a message box lets the window paint
+// again) is dropped rather than stacking reports. Never throws.
+void ReportEventFailure(std::exception_ptr error) noexcept;
+
+// Runs an event handler of one of the plug-in's own widgets (handler returns
+// whether the event was handled): nothing it throws reaches Qt's event loop,
+// it becomes the usual error report; table and database objects closed
+// meanwhile are freed only after the outermost handler or action returns.
+template <class Handler> bool GuardEvent(Handler&& handler) noexcept {
+    EntryScope scope;
+    try {
+        return handler();
+    } catch (...) {
+        ReportEventFailure(std::current_exception());
+        return true;
     }
 }
 

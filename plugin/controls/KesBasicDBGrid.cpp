@@ -78,7 +78,7 @@ KesBasicDBGrid::KesBasicDBGrid(QWidget* parent)
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            [this](int action) { ScrollBarAction(action); });
+            [this](int action) { RunGuarded([&] { ScrollBarAction(action); }); });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
         const int pos = verticalScrollBar()->sliderPosition();
         RunGuarded([&] { VerticalScroll(sbThumbPosition, pos); });
@@ -87,26 +87,31 @@ KesBasicDBGrid::KesBasicDBGrid(QWidget* parent)
     editor_->setFrame(false);
     editor_->hide();
     editor_->installEventFilter(this);
+    // Emitted inside the editor's own key handling, which is Qt's, unguarded.
     connect(editor_, &QLineEdit::textEdited, this, [this] {
         if (settingEditor_) {
             return;
         }
-        link_->Edit();
-        editorModified_ = true;
-        if (OnEditChange) {
-            OnEditChange();
-        }
+        RunGuarded([&] {
+            link_->Edit();
+            editorModified_ = true;
+            if (OnEditChange) {
+                OnEditChange();
+            }
+        });
     });
     dropButton_ = new QToolButton(editor_);
     dropButton_->setArrowType(Qt::DownArrow);
     dropButton_->setFocusPolicy(Qt::NoFocus);
     dropButton_->hide();
     connect(dropButton_, &QToolButton::clicked, this, [this] {
-        if (DropDownVisible()) {
-            CloseDropDown(false);
-        } else {
-            OpenDropDown();
-        }
+        RunGuarded([&] {
+            if (DropDownVisible()) {
+                CloseDropDown(false);
+            } else {
+                OpenDropDown();
+            }
+        });
     });
     SetScrollBars(ssBoth);
 }

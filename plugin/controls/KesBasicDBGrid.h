@@ -367,11 +367,17 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The three ways Qt hands the grid an event, its editors' included, each
+    // run guarded (GuardEvent): nothing thrown reaches Qt's event loop.
     bool viewportEvent(QEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // What viewportEvent, event and eventFilter do, inside their guard.
+    bool HandleViewportEvent(QEvent* e);
+    bool HandleEvent(QEvent* e);
+    bool HandleEditorEvent(QObject* o, QEvent* e);
     friend class GridLink;
     friend class GridScrollBar;
     // From the data link.

@@ -295,6 +295,10 @@ void KesBasicDBGrid::keyPressEvent(QKeyEvent* e) {
 }
 
 bool KesBasicDBGrid::event(QEvent* e) {
+    return GuardEvent([&] { return HandleEvent(e); });
+}
+
+bool KesBasicDBGrid::HandleEvent(QEvent* e) {
     // With the tabs option Tab moves between cells instead of to the next control.
     if (e->type() == QEvent::KeyPress && (Options & dgTabs)) {
         auto* k = static_cast<QKeyEvent*>(e);
@@ -308,6 +312,10 @@ bool KesBasicDBGrid::event(QEvent* e) {
 }
 
 bool KesBasicDBGrid::eventFilter(QObject* o, QEvent* e) {
+    return GuardEvent([&] { return HandleEditorEvent(o, e); });
+}
+
+bool KesBasicDBGrid::HandleEditorEvent(QObject* o, QEvent* e) {
     if (o == editor_ && e->type() == QEvent::Resize) {
         PlaceDropButton();
     }

@@ -330,6 +330,10 @@ void KesBasicDBGrid::wheelEvent(QWheelEvent* e) {
 // ------------------------------------------------------------------ hints
 
 bool KesBasicDBGrid::viewportEvent(QEvent* e) {
+    return GuardEvent([&] { return HandleViewportEvent(e); });
+}
+
+bool KesBasicDBGrid::HandleViewportEvent(QEvent* e) {
     if (e->type() == QEvent::Leave) {
         HideHint();
     }

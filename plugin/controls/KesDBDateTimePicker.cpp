@@ -1,6 +1,7 @@
 #include "plugin/controls/KesDBDateTimePicker.h"
 
 #include "platform/dataset/DataSet.h"
+#include "plugin/base/ErrorReporting.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -28,6 +29,10 @@ KesDBDateTimePicker::~KesDBDateTimePicker() {
     link_.OnDataChange = nullptr;
     link_.OnUpdateData = nullptr;
     link_.SetDataSource(nullptr);
+}
+
+bool KesDBDateTimePicker::event(QEvent* e) {
+    return GuardEvent([&] { return QDateTimeEdit::event(e); });
 }
 
 void KesDBDateTimePicker::SetKind(TDateTimeKind kind) {

@@ -40,6 +40,8 @@ public:
     static QDateTime ZeroDateTime();
 
 protected:
+    // Every event runs guarded (GuardEvent): nothing thrown reaches Qt.
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;

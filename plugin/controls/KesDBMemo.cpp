@@ -1,6 +1,7 @@
 #include "plugin/controls/KesDBMemo.h"
 
 #include "platform/dataset/DataSet.h"
+#include "plugin/base/ErrorReporting.h"
 
 #include <QKeyEvent>
 
@@ -26,6 +27,14 @@ KesDBMemo::~KesDBMemo() {
     link_.OnDataChange = nullptr;
     link_.OnUpdateData = nullptr;
     link_.SetDataSource(nullptr);
+}
+
+bool KesDBMemo::event(QEvent* e) {
+    return GuardEvent([&] { return QPlainTextEdit::event(e); });
+}
+
+bool KesDBMemo::viewportEvent(QEvent* e) {
+    return GuardEvent([&] { return QPlainTextEdit::viewportEvent(e); });
 }
 
 void KesDBMemo::DataChange() {

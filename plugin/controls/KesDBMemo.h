@@ -19,6 +19,9 @@ public:
     QString DataField() const { return link_.FieldName(); }
 
 protected:
+    // Every event runs guarded (GuardEvent): nothing thrown reaches Qt.
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

@@ -74,6 +74,10 @@ QStringList KesDBNavigator::Hints() const {
     return list;
 }
 
+bool KesDBNavigator::event(QEvent* e) {
+    return GuardEvent([&] { return QWidget::event(e); });
+}
+
 void KesDBNavigator::resizeEvent(QResizeEvent*) {
     Layout();
 }

@@ -65,6 +65,8 @@ public:
     static std::function<bool(const QString&, const QString&)>& Confirm();
 
 protected:
+    // Every event runs guarded (GuardEvent): nothing thrown reaches Qt.
+    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/ModalRun.h"
 #include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
 #include "plugin/database/SchemaSql.h"
@@ -176,6 +177,9 @@ void CreateTableAction(TADOForm& db, const ActionParams& p) {
 }
 
 void DropTableAction(TADOForm& db, const ActionParams& p) {
+    if (RefusedDuringModalRun(p.Name())) {
+        return;
+    }
     Reported([&] {
         TADOTableForm* t = db.FindTable(p[1]);
         if (t && t->ResultOnly() && !TableExistsIn(db, p[1], false, false)) {

@@ -3,6 +3,7 @@
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/ModalRun.h"
 #include "plugin/database/DatabaseActions.h"
 #include "plugin/database/ProcedureActions.h"
 #include "plugin/database/SchemaActions.h"
@@ -28,7 +29,10 @@ void ShowErrorsOperation(const ActionParams& p) {
     ShowErrors(IsTrueWord(p[0]));
 }
 
-void CloseDatabaseOperation(TADOForm& db, const ActionParams&) {
+void CloseDatabaseOperation(TADOForm& db, const ActionParams& p) {
+    if (RefusedDuringModalRun(p.Name())) {
+        return; // the running report reads its tables
+    }
     CloseDatabase(db);
 }
 

@@ -101,6 +101,9 @@ void Route(int32_t number, const ActionParams& p) {
 bool ExecAction(int32_t number, const char* const* params) noexcept {
     try {
         try {
+            // A subroutine may close what this action works on; it is freed
+            // when the outermost action returns.
+            EntryScope scope;
             ReportError("");
             Route(number, ReadParams(number, params));
             return true;

@@ -58,10 +58,12 @@ void HandleMessage(int32_t code) {
     case KX_MESSAGE_RESET_ERROR_DISPLAY:
         ResetErrorDisplay();
         break;
-    case KX_MESSAGE_CLOSE_ALL:
+    case KX_MESSAGE_CLOSE_ALL: {
+        EntryScope scope; // the message may come from a subroutine of a table it closes
         // Pictures are drawn with Qt, so there is no picture library to shut down.
         Databases().CloseAll();
         break;
+    }
     default:
         break;
     }

@@ -129,7 +129,9 @@ void TADOForm::ReleaseTable(std::unique_ptr<TADOTableForm> table) {
         return;
     }
     RunGuarded([&] { table->CloseTableObject(); });
-    table.reset();
+    // One of the table's own events may be waiting below this call for a
+    // subroutine that closed it.
+    ReleaseAfterEntry(std::move(table));
 }
 
 void TADOForm::CloseAllTables() {

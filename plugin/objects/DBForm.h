@@ -73,7 +73,8 @@ public:
     TADOTableForm* FindTableByObject(std::string_view pageObject) const;
 
     // Closes (CloseTableObject) and frees a table object already removed from
-    // the list. Never throws; a failure is reported.
+    // the list; while an action or event handler runs, it is freed when the
+    // outermost one returns. Never throws; a failure is reported.
     void ReleaseTable(std::unique_ptr<TADOTableForm> table);
     // Releases every table object, first opened first.
     void CloseAllTables();

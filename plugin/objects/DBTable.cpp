@@ -74,21 +74,47 @@ TADOTableForm::TADOTableForm(TADOForm& owner, const std::string& name)
     TableGrid& grid = window_->DBGrid();
     grid.SetDataSource(dataSource_.get());
 
+    // A closed object still in use below a subroutine answers no more events.
     dataSource_->OnDataChange = [this](kx::dataset::DataSource&, Field* f) {
-        if (dataChangeOn_) {
+        if (dataChangeOn_ && !closed_) {
             DataSourceDataChange(f);
         }
     };
-    dataSource_->OnStateChange = [this](kx::dataset::DataSource&) { DataSourceStateChange(); };
-    dataSource_->OnUpdateData = [this](kx::dataset::DataSource&) { DataSourceUpdateData(); };
-    dataSet_->AfterOpen = [this](DataSet&) { DataSetAfterOpen(); };
-    dataSet_->BeforeScroll = [this](DataSet&) { DataSetBeforeScroll(); };
+    dataSource_->OnStateChange = [this](kx::dataset::DataSource&) {
+        if (!closed_) {
+            DataSourceStateChange();
+        }
+    };
+    dataSource_->OnUpdateData = [this](kx::dataset::DataSource&) {
+        if (!closed_) {
+            DataSourceUpdateData();
+        }
+    };
+    dataSet_->AfterOpen = [this](DataSet&) {
+        if (!closed_) {
+            DataSetAfterOpen();
+        }
+    };
+    dataSet_->BeforeScroll = [this](DataSet&) {
+        if (!closed_) {
+            DataSetBeforeScroll();
+        }
+    };
     dataSet_->AfterScroll = [this](DataSet&) { AfterScroll(); };
-    dataSet_->OnNewRecord = [this](DataSet&) { DataSetNewRecord(); };
+    dataSet_->OnNewRecord = [this](DataSet&) {
+        if (!closed_) {
+            DataSetNewRecord();
+        }
+    };
     dataSet_->OnPostError = [this](DataSet&, const DatabaseError& e, DataAction& a) {
-        DataSetPostError(e, a);
+        if (!closed_) {
+            DataSetPostError(e, a);
+        }
     };
     grid.OnEndScroll = [this] {
+        if (closed_) {
+            return;
+        }
         QCoreApplication::postEvent(
             window_, new kx::host::WindowMessageEvent(kx::host::KX_WM_END_SCROLL, 1, 0));
     };
@@ -98,6 +124,9 @@ TADOTableForm::TADOTableForm(TADOForm& owner, const std::string& name)
     grid.OnTitleDblClick = [this](int column) {
         RunGuarded([&] {
             TableGrid& g = DBGrid();
+            if (closed_) {
+                return;
+            }
             if (g.TitleButtons) {
                 return;
             }
@@ -119,14 +148,21 @@ TADOTableForm::~TADOTableForm() {
     dataSource_->OnDataChange = nullptr;
     dataSource_->OnStateChange = nullptr;
     dataSource_->OnUpdateData = nullptr;
-    DetachEditControls();
-    window_->DBGrid().SetDataSource(nullptr);
+    // A destructor reports nothing: a report runs host callbacks.
+    try {
+        DetachEditControls();
+        window_->DBGrid().SetDataSource(nullptr);
+    } catch (...) {
+    }
     QObject::disconnect(pageDestroyed_);
     ReleaseForeignPage();
     delete window_;
     ClearBlobList();
     dataSource_.reset();
-    dataSet_->Close();
+    try {
+        dataSet_->Close();
+    } catch (...) {
+    }
 }
 
 TableGrid& TADOTableForm::DBGrid() const {
@@ -242,11 +278,15 @@ void TADOTableForm::CloseTableObject() {
     }
     ClearStatusVariables();
     ClearBlobList();
+    closed_ = true;
 }
 
 // ------------------------------------------------------------------ status and events
 
 void TADOTableForm::UpdateRecordStatus() {
+    if (closed_) {
+        return;
+    }
     if (dataSource_->State() == dsInactive || dataSet_->IsEmpty()) {
         SetVariable(recNumVariable_.c_str(), "0");
         SetVariable(recCountVariable_.c_str(), "0");
@@ -264,14 +304,15 @@ void TADOTableForm::ClearStatusVariables() {
 }
 
 void TADOTableForm::RunChangeSubroutine() {
-    if (changeSub_.empty() || g_changeSubroutineRunning || dataSet_->ControlsDisabled()) {
+    if (closed_ || changeSub_.empty() || g_changeSubroutineRunning ||
+        dataSet_->ControlsDisabled()) {
         return;
     }
     WithFlag(g_changeSubroutineRunning, [&] { RunSubroutine(changeSub_); });
 }
 
 void TADOTableForm::AfterScroll() {
-    if (dataSet_->ControlsDisabled()) {
+    if (closed_ || dataSet_->ControlsDisabled()) {
         return;
     }
     if (!inReport_) {
@@ -279,6 +320,9 @@ void TADOTableForm::AfterScroll() {
         if (!DBGrid().ScrollInProgress()) {
             RunChangeSubroutine();
         }
+    }
+    if (closed_) {
+        return; // the change subroutine closed this table
     }
     RefreshDetails(*this);
 }
@@ -302,14 +346,14 @@ void TADOTableForm::EndScrollMessage(intptr_t wParam) {
 }
 
 void TADOTableForm::GridDoubleClick() {
-    if (dblClickSub_.empty() || dblClickRunning_ || dataSet_->ControlsDisabled()) {
+    if (closed_ || dblClickSub_.empty() || dblClickRunning_ || dataSet_->ControlsDisabled()) {
         return;
     }
     WithFlag(dblClickRunning_, [&] { RunSubroutine(dblClickSub_); });
 }
 
 void TADOTableForm::GridRightClick() {
-    if (rightClickSub_.empty() || rightClickRunning_ || dataSet_->ControlsDisabled()) {
+    if (closed_ || rightClickSub_.empty() || rightClickRunning_ || dataSet_->ControlsDisabled()) {
         return;
     }
     WithFlag(rightClickRunning_, [&] { RunSubroutine(rightClickSub_); });

@@ -89,6 +89,9 @@ public:
     // Writes back (AutoEdit), hides the window, empties the status and field
     // variables and deletes the temporary blob files. The owner frees the object.
     void CloseTableObject();
+    // True once closed: the object only waits to be freed, and its events,
+    // still below a subroutine that closed it, do nothing more.
+    bool Closed() const { return closed_; }
 
     // --- the mirror of the current record
     // Settles the current record: posts a pending edit or writes the changed
@@ -220,6 +223,7 @@ private:
     bool getDefaultValues_ = true;
     bool resultOnly_ = false;
     bool inReport_ = false;
+    bool closed_ = false;
     bool blobListBuilt_ = false;
     bool dataChangeOn_ = true;
     bool dblClickRunning_ = false;

@@ -1,5 +1,7 @@
 #include "plugin/objects/DatabaseRegistry.h"
 
+#include "plugin/base/Reentry.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -45,6 +47,9 @@ bool DatabaseRegistry::Close(std::string_view id) {
     std::unique_ptr<TADOForm> form = std::move(*it);
     forms_.erase(it);
     form->Close();
+    // A subroutine of one of its tables may have closed it; the code that ran
+    // the subroutine still holds it.
+    ReleaseAfterEntry(std::move(form));
     return true;
 }
 
@@ -53,6 +58,7 @@ void DatabaseRegistry::CloseAll() {
         std::unique_ptr<TADOForm> form = std::move(forms_.front());
         forms_.erase(forms_.begin());
         form->Close();
+        ReleaseAfterEntry(std::move(form));
     }
 }
 

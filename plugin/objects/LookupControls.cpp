@@ -173,6 +173,10 @@ void DBLookupComboBox::showPopup() {
     QComboBox::showPopup();
 }
 
+bool DBLookupComboBox::event(QEvent* e) {
+    return GuardEvent([&] { return QComboBox::event(e); });
+}
+
 void DBLookupComboBox::showEvent(QShowEvent* e) {
     QComboBox::showEvent(e);
     RunGuarded([&] { Fill(); });
@@ -225,6 +229,14 @@ int DBLookupListBox::RowHeight() const {
 void DBLookupListBox::SetRowCount(int rows) {
     rowCount_ = std::max(1, rows);
     resize(width(), rowCount_ * RowHeight() + 2 * frameWidth());
+}
+
+bool DBLookupListBox::event(QEvent* e) {
+    return GuardEvent([&] { return QListWidget::event(e); });
+}
+
+bool DBLookupListBox::viewportEvent(QEvent* e) {
+    return GuardEvent([&] { return QListWidget::viewportEvent(e); });
 }
 
 void DBLookupListBox::mouseMoveEvent(QMouseEvent* e) {

@@ -73,6 +73,8 @@ public:
     void showPopup() override;
 
 protected:
+    // Every event runs guarded (GuardEvent): nothing thrown reaches Qt.
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
@@ -109,6 +111,9 @@ public:
     std::function<void(bool ok)> OnKeyEnd; // Enter (true) or Escape (false) in pop-up mode
 
 protected:
+    // Every event runs guarded (GuardEvent): nothing thrown reaches Qt.
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

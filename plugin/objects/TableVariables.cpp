@@ -147,6 +147,9 @@ bool TADOTableForm::ExportFieldFrom(Field& f, const kx::data::RecordSet* rs,
 }
 
 void TADOTableForm::ExportRecord() {
+    if (closed_) {
+        return;
+    }
     if (!dataSet_->Active() || dataSet_->IsEmpty()) {
         ClearFieldVariables();
         return;
@@ -162,6 +165,9 @@ void TADOTableForm::ExportRecord() {
     for (int i = 0; i < count && i < dataSet_->FieldCount(); ++i) {
         if (!ExportFieldFrom(*dataSet_->Fields(i), rs,
                              row ? &rowViews_[std::size_t(i)] : nullptr)) {
+            if (closed_) {
+                return; // the error subroutine closed this table
+            }
             read(); // a reported error may have let anything run
         }
     }
@@ -421,7 +427,8 @@ void TADOTableForm::WriteBackVariables(bool explicitCommit) {
 }
 
 void TADOTableForm::CommitEdits(bool explicitCommit) {
-    if ((!explicitCommit && !autoEdit_) || dataSource_->State() == dsInactive || inReport_) {
+    if (closed_ || (!explicitCommit && !autoEdit_) || dataSource_->State() == dsInactive ||
+        inReport_) {
         return;
     }
     DataSet& ds = *dataSet_;
@@ -438,6 +445,9 @@ void TADOTableForm::CommitEdits(bool explicitCommit) {
         AfterScroll();
     } else {
         UpdateRecordStatus();
+    }
+    if (closed_) {
+        return; // closed by a subroutine the commit ran
     }
     ExportGeneratedFields();
 }

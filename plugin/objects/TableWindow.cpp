@@ -55,17 +55,19 @@ void TableWindow::closeEvent(QCloseEvent* e) {
 }
 
 bool TableWindow::event(QEvent* e) {
-    if (e->type() == WindowMessageEvent::eventType(kx::host::KX_WM_TABLE_WINDOW)) {
-        auto* m = static_cast<WindowMessageEvent*>(e);
-        RunGuarded([&] { HostObjectMessage(m->wParam(), m->lParam()); });
-        return true;
-    }
-    if (e->type() == WindowMessageEvent::eventType(kx::host::KX_WM_END_SCROLL)) {
-        auto* m = static_cast<WindowMessageEvent*>(e);
-        RunGuarded([&] { table_.EndScrollMessage(m->wParam()); });
-        return true;
-    }
-    return QWidget::event(e);
+    return GuardEvent([&] {
+        if (e->type() == WindowMessageEvent::eventType(kx::host::KX_WM_TABLE_WINDOW)) {
+            auto* m = static_cast<WindowMessageEvent*>(e);
+            HostObjectMessage(m->wParam(), m->lParam());
+            return true;
+        }
+        if (e->type() == WindowMessageEvent::eventType(kx::host::KX_WM_END_SCROLL)) {
+            auto* m = static_cast<WindowMessageEvent*>(e);
+            table_.EndScrollMessage(m->wParam());
+            return true;
+        }
+        return QWidget::event(e);
+    });
 }
 
 void TableWindow::HostObjectMessage(intptr_t wParam, intptr_t lParam) {

@@ -5,6 +5,7 @@
 #include "plugin/base/Colors.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/FileNames.h"
+#include "plugin/base/ModalRun.h"
 #include "plugin/base/Numbers.h"
 #include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
@@ -120,6 +121,9 @@ void PrintToPdf(TPrintReport& r, const QString& file) {
 } // namespace
 
 void ListPrintAction(TADOTableForm& t, const ActionParams& p) {
+    if (RefusedDuringModalRun(p.Name())) {
+        return;
+    }
     TPrintReport& r = PrintReportOf(t);
     QString pdfFile;
     ApplyPrintOptions(r, p[2], pdfFile);

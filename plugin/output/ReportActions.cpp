@@ -10,6 +10,7 @@
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/FileNames.h"
 #include "plugin/base/HostLink.h"
+#include "plugin/base/ModalRun.h"
 #include "plugin/base/Numbers.h"
 #include "plugin/base/Options.h"
 #include "plugin/objects/DBForm.h"
@@ -182,9 +183,12 @@ void Print(kx::report::ReportEngine& engine, const RunOptions& o) {
 } // namespace
 
 void RunReport(TADOForm* db, std::string_view file, std::string_view options, bool preview) {
-    if (!RequireHostVersion()) {
+    if (RefusedDuringModalRun(preview ? "vrnPreviewReport" : "vrnPrintReport") ||
+        !RequireHostVersion()) {
         return;
     }
+    // Before anything that may pump events: the progress window does.
+    ModalRun run;
     const RunOptions o = ReadRunOptions(options, preview);
     const QString path = ToQ(ResolveFileName(file));
     if (!RequireWidgets()) {

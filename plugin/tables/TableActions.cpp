@@ -4,6 +4,7 @@
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Messages.h"
+#include "plugin/base/ModalRun.h"
 #include "plugin/base/Options.h"
 #include "plugin/base/Tokens.h"
 #include "plugin/objects/BlobFile.h"
@@ -50,7 +51,10 @@ void OpenTableAction(TADOForm& db, const ActionParams& p) {
     TADOTableForm::OpenTableObject(db, p[1], p[2], true, false);
 }
 
-void CloseTableAction(TADOTableForm& t, const ActionParams&) {
+void CloseTableAction(TADOTableForm& t, const ActionParams& p) {
+    if (RefusedDuringModalRun(p.Name())) {
+        return; // the running report reads its data set
+    }
     TADOForm& db = t.Owner();
     db.ReleaseTable(db.RemoveTable(&t));
 }

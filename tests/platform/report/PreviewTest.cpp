@@ -223,3 +223,18 @@ TEST_F(Preview, ProgressWindowShowsThePassesAndCancels) {
     EXPECT_FALSE(engine_.prepare());
     EXPECT_EQ(engine_.preparedPageCount(), 0);
 }
+
+// Printing from the preview may prepare the report again for another
+// printer: the page shown must stay within the new page count.
+TEST_F(Preview, PageIsClampedAfterPrintingPreparesAgain) {
+    PreparedReport report = engine_.prepared();
+    ReportPreview preview(report);
+    preview.setPage(5);
+    ASSERT_EQ(label(&preview), QStringLiteral("Page 5/5"));
+    preview.setPrintHandler([&](QWidget*) { report.pages.resize(2); });
+    click(&preview, "printButton");
+    EXPECT_EQ(preview.page(), 2);
+    EXPECT_EQ(label(&preview), QStringLiteral("Page 2/2"));
+    preview.resize(500, 600); // lays the page out again: no page beyond the end
+    EXPECT_GT(preview.effectiveZoomPercent(), 0);
+}

@@ -396,3 +396,73 @@ page paper=1 orientation=portrait margins=36,36,36,36
         EXPECT_EQ(pages[0], QStringList{c.expected});
     }
 }
+
+// The progress window lets events through while the report is prepared; a
+// page button that runs another report or closes what the run reads must be
+// refused, not run inside the first run.
+TEST_F(TableReportTest, RunIsModalAndRefusesWhatWouldPullTheDataAway) {
+    ASSERT_TRUE(host_->exec("vrnOpenTable", {"DB", "Trans", ""}));
+    const std::string report = WriteReport("modal.dbr", R"(kxreport 1
+fileversion 2
+page paper=1 orientation=portrait margins=36,36,36,36
+  band MasterData height=16 dataset=Trans
+    text x=40 y=0 w=200 h=16 size=9
+      "[Trans.Name]"
+)");
+    const std::string pdf = Path("modal.pdf");
+    bool fired = false;
+    QString modal;
+    std::vector<std::string> errors;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            modal = w->objectName();
+        }
+        if (fired) {
+            return;
+        }
+        fired = true;
+        const std::vector<std::pair<std::string, std::vector<std::string>>> inner = {
+            {"vrnPrintReport", {"DB", report, "PdfFile=" + Path("inner.pdf")}},
+            {"vrnPreviewReport", {"DB", report, ""}},
+            {"vrnCloseTable", {"DB", "Trans"}},
+            {"vrnDropTable", {"DB", "Trans"}},
+            {"vrnCloseDatabase", {"DB"}},
+            {"vrnListPrint", {"DB", "Trans", "PdfFile=" + Path("list.pdf")}},
+        };
+        for (const auto& [action, params] : inner) {
+            host_->exec(action, params);
+            errors.push_back(Error());
+        }
+    });
+    ticks.start();
+    ASSERT_TRUE(host_->exec("vrnPrintReport", {"DB", report, "PdfFile=" + pdf}));
+    ticks.stop();
+    ASSERT_TRUE(fired) << "no event came through during the run";
+    EXPECT_EQ(modal, "reportProgress");
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{
+                  "vrnPrintReport cannot run while a report is being prepared, previewed or "
+                  "printed.",
+                  "vrnPreviewReport cannot run while a report is being prepared, previewed or "
+                  "printed.",
+                  "vrnCloseTable cannot run while a report is being prepared, previewed or "
+                  "printed.",
+                  "vrnDropTable cannot run while a report is being prepared, previewed or "
+                  "printed.",
+                  "vrnCloseDatabase cannot run while a report is being prepared, previewed or "
+                  "printed.",
+                  "vrnListPrint cannot run while a report is being prepared, previewed or "
+                  "printed."}));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("inner.pdf"))));
+    QStringList words;
+    for (const QStringList& page : PdfPages(QString::fromStdString(pdf))) {
+        words += page;
+    }
+    EXPECT_TRUE(words.contains("Row1"));
+    EXPECT_TRUE(words.contains("Row60"));
+    // Once the run has ended the same actions work again.
+    ASSERT_TRUE(host_->exec("vrnCloseTable", {"DB", "Trans"}));
+    EXPECT_EQ(Error(), "");
+}

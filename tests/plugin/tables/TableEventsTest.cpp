@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -41,7 +43,10 @@ protected:
         static int argc = 1;
         static char name[] = "events";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Never destroyed, as in the other fixtures: Qt's input devices, made
+        // by the mouse events sent here, must not outlive it at exit.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
     }
     void SetUp() override {
         kx::test::InstallInProcessHost();
@@ -81,6 +86,14 @@ protected:
         return out;
     }
     std::string Var(const std::string& field) { return g_vars["DB.T." + field]; }
+    // Sends a mouse event of that type and button to the grid's data area.
+    void Mouse(QEvent::Type type, Qt::MouseButton button, int column, int row) {
+        QWidget* view = t_->DBGrid().viewport();
+        const QPointF at = t_->DBGrid().CellRect(column, row).center();
+        QMouseEvent e(type, at, view->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &e);
+    }
 
     QTemporaryDir dir_;
     QString path_;
@@ -254,6 +267,86 @@ TEST_F(TableEventsTest, StatementWithoutRowsKeepsTheData) {
     t_->LoadStatementResult("SELECT nonsense FROM nowhere");
     EXPECT_NE(g_vars["[vrnError]"], "");
     EXPECT_EQ(Var("Name"), "one");
+}
+
+// A subroutine run from one of the table's own events closes that table or
+// its database. The object must outlive the event code still waiting below
+// the subroutine (it is freed when the outermost action or event returns),
+// and the closed table must not write its variables again.
+TEST_F(TableEventsTest, SubroutineClosingItsOwnTableLeavesTheEventIntact) {
+    struct Case {
+        const char* path;
+        const char* subroutine;
+        std::function<void()> fire;
+    };
+    const Case cases[] = {
+        {"change subroutine of a move", "Changed",
+         [] {
+             ExecAction(207, Params({"DB", "T"}).data());
+         }},
+        {"double click", "Dbl",
+         [this] {
+             Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 1, 0);
+             Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 1, 0);
+             Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, 1, 0);
+         }},
+        {"right click", "Right",
+         [this] {
+             Mouse(QEvent::MouseButtonPress, Qt::RightButton, 1, 0);
+             Mouse(QEvent::MouseButtonRelease, Qt::RightButton, 1, 0);
+         }},
+        {"end of scroll", "Changed",
+         [this] {
+             t_->DBGrid().OnEndScroll();
+             QCoreApplication::sendPostedEvents(&t_->Window());
+         }},
+        {"title click", "Changed",
+         [this] {
+             Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 1, -1);
+             Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 1, -1);
+         }},
+    };
+    for (const bool wholeDatabase : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + (wholeDatabase ? ", database closed" : ""));
+            if (!Databases().Find("DB")) {
+                ASSERT_TRUE(ExecAction(200, Params({"DB", path_.toStdString()}).data()));
+            }
+            ASSERT_TRUE(ExecAction(202, Params({"DB", "T", "Changed"}).data()));
+            db_ = Databases().Find("DB");
+            t_ = db_->FindTable("T");
+            ASSERT_TRUE(t_);
+            t_->SetDoubleClickSubroutine("Dbl");
+            t_->SetRightClickSubroutine("Right");
+            t_->Window().show();
+            QPointer<QWidget> window = &t_->Window();
+            bool ran = false;
+            bool aliveAfterClose = false;
+            g_onScript = [&](const std::string& command) {
+                if (ran || command != "GoSub \"" + std::string(c.subroutine) + "\"") {
+                    return;
+                }
+                ran = true;
+                if (wholeDatabase) {
+                    ExecAction(201, Params({"DB"}).data());
+                } else {
+                    ExecAction(203, Params({"DB", "T"}).data());
+                }
+                aliveAfterClose = !window.isNull();
+            };
+            c.fire();
+            g_onScript = nullptr;
+            EXPECT_TRUE(ran);
+            EXPECT_TRUE(aliveAfterClose) << "freed under its own event";
+            EXPECT_TRUE(window.isNull()) << "not freed once the event returned";
+            EXPECT_EQ(Var("$RecNum"), "");
+            EXPECT_EQ(Var("Name"), "");
+            EXPECT_EQ(Databases().Find("DB") == nullptr, wholeDatabase);
+            if (!wholeDatabase) {
+                EXPECT_EQ(db_->FindTable("T"), nullptr);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -646,4 +646,50 @@ TEST_F(TableObjectTest, EmptyStatementResultWritesZerosAndRunsTheChangeSubroutin
     EXPECT_EQ(Var("Name"), "Ann");
 }
 
+// The error subroutine closes the table, or the database, whose save just
+// failed; the save still runs below the subroutine and must leave the closed
+// table alone.
+TEST_F(TableObjectTest, ErrorSubroutineClosesTheTableWhoseSaveFailed) {
+    {
+        kx::data::Connection c;
+        c.open(Jet());
+        c.execute("CREATE TABLE Req (ID COUNTER PRIMARY KEY, Name TEXT(50) NOT NULL, "
+                  "Qty INTEGER)");
+        c.execute("INSERT INTO Req (Name) VALUES ('kept')");
+    }
+    host_->subroutines = std::vector<std::string>{"Varnel_OnError"};
+    for (const bool wholeDatabase : {false, true}) {
+        SCOPED_TRACE(wholeDatabase ? "database closed" : "table closed");
+        if (wholeDatabase) {
+            ASSERT_TRUE(Exec("vrnOpenDatabase", {"DB", path_.toStdString()}));
+        }
+        ASSERT_TRUE(Exec("vrnOpenTable", {"DB", "Req", ""}));
+        ASSERT_EQ(host_->variable("DB.Req.Name"), "kept");
+        int handled = 0;
+        host_->onScript = [&](const std::string& command) {
+            if (command != "GoSub \"Varnel_OnError\"" || handled++ > 0) {
+                return;
+            }
+            if (wholeDatabase) {
+                host_->exec("vrnCloseDatabase", {"DB"});
+            } else {
+                host_->exec("vrnCloseTable", {"DB", "Req"});
+            }
+        };
+        // A new record without the required name: its save fails.
+        ASSERT_TRUE(Exec("vrnAddRecord", {"DB", "Req"}));
+        host_->variables["DB.Req.Qty"] = "5";
+        Exec("vrnSaveEdits", {"DB", "Req"});
+        host_->onScript = nullptr;
+        EXPECT_EQ(handled, 1);
+        EXPECT_EQ(host_->variable("DB.Req.$RecNum"), "");
+        EXPECT_EQ(host_->variable("DB.Req.$State"), "");
+        EXPECT_EQ(host_->variable("DB.Req.Name"), "");
+        // Closed for good: the table (or database) is gone for later actions.
+        ASSERT_TRUE(Exec("vrnNext", {"DB", "Req"}));
+        EXPECT_EQ(Error(),
+                  wholeDatabase ? "Invalid database ID: DB" : "The table Req is not open.");
+    }
+}
+
 } // namespace
