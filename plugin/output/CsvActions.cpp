@@ -13,6 +13,7 @@
 #include "plugin/objects/DBForm.h"
 #include "plugin/objects/DBTable.h"
 #include "plugin/objects/TableGrid.h"
+#include "plugin/output/CsvImportRows.h"
 #include "plugin/output/CsvText.h"
 #include "plugin/output/DBExport.h"
 #include "plugin/output/OutputCommon.h"
@@ -163,43 +164,6 @@ void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
     out.Commit();
 }
 
-struct ImportSlot {
-    Field* field = nullptr;
-    bool importable = false;
-    bool numeric = false;
-};
-
-bool IsCleanedNumeric(FieldKind k) {
-    return k == ftSmallInt || k == ftInteger || k == ftWord || k == ftFloat || k == ftCurrency ||
-           k == ftBigInt;
-}
-
-ImportSlot SlotFor(Field* f) {
-    ImportSlot s;
-    s.field = f;
-    if (f) {
-        s.importable = IsExportableKind(f->DataType()) && f->DataType() != ftAutoInc;
-        s.numeric = IsCleanedNumeric(f->DataType());
-    }
-    return s;
-}
-
-// A number as written for people: group separators and currency symbol go,
-// parentheses mark a negative amount.
-QString CleanNumber(QString text) {
-    const FormatSettings& fs = FormatSettings::Current();
-    text.remove(fs.thousandSeparator);
-    if (!fs.currencyString.isEmpty()) {
-        text.remove(fs.currencyString);
-    }
-    if (text.contains(QLatin1Char('('))) {
-        text.remove(QLatin1Char('('));
-        text.remove(QLatin1Char(')'));
-        text.prepend(QLatin1Char('-'));
-    }
-    return text;
-}
-
 // Restores the table's default values, controls and records when the import ends.
 class ImportScope {
 public:
@@ -272,6 +236,7 @@ void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
     bool haveNames = false;
     std::vector<ImportSlot> columnMap;
     bool mapped = false;
+    std::unique_ptr<ImportRows> rows;
     int imported = 0;
     const std::string countVariable = t.VariableName(QStringLiteral("$RecCount"));
     while (reader.Next(line, lineNumber)) {
@@ -305,20 +270,12 @@ void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
                 ReportError(LoadString(msNoMatchingImportFields));
                 return;
             }
+            rows = OpenImportRows(t, columnMap);
         }
         const QStringList pieces = SplitCsvLine(line, o.delimiter);
         try {
-            ds.Append();
-            for (qsizetype i = 0; i < pieces.size() && i < qsizetype(columnMap.size()); ++i) {
-                const ImportSlot& s = columnMap[size_t(i)];
-                if (!s.field || !s.importable) {
-                    continue;
-                }
-                s.field->SetText(s.numeric ? CleanNumber(pieces[i]) : pieces[i]);
-            }
-            ds.Post();
+            rows->Append(pieces);
         } catch (const std::exception& e) {
-            RunGuarded([&] { ds.Cancel(); });
             std::string message = e.what();
             if (message.empty()) {
                 message = LoadString(msUnknownError);
@@ -329,7 +286,7 @@ void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
             return;
         }
         if (++imported % 500 == 0) {
-            SetVariable(countVariable, std::to_string(ds.RecordCount()));
+            SetVariable(countVariable, std::to_string(rows->RecordCount()));
         }
     }
     if (!mapped && o.matchFieldNames && haveNames) {
