@@ -13,6 +13,7 @@ struct Capabilities {
     bool dropColumn = true;          // ALTER TABLE t DROP c
     bool jetSql = false;             // statements are Jet SQL (translated)
     bool multipleStatements = false; // one execute() may hold several statements
+    bool rowInserter = false;        // prepareInsert() gives a RowInserter
 };
 
 } // namespace kx::data

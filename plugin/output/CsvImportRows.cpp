@@ -50,112 +50,97 @@ private:
     std::vector<ImportSlot> slots_;
 };
 
-// Each record an insert through a server cursor on the table: the data set
-// and its events are not involved, and nothing is held per record but what
-// the cursor keeps. Fields convert the texts as in the data set.
-class RecordSetRows : public ImportRows {
+// Each record one insert of a statement prepared once: the data set and its
+// events are not involved and nothing is kept per record. Fields convert the
+// texts as they would in the data set.
+class InserterRows : public ImportRows {
 public:
-    struct Target {
-        Field* field = nullptr;
-        int column = -1;
-        kx::data::DataType type{};
-        bool numeric = false;
-    };
-
-    RecordSetRows(std::unique_ptr<kx::data::RecordSet> rs, std::vector<Target> targets,
-                  std::vector<Field*> required, int count)
-        : rs_(std::move(rs)), targets_(std::move(targets)), required_(std::move(required)),
-          count_(count) {}
+    InserterRows(std::unique_ptr<kx::data::RowInserter> inserter, std::vector<Field*> fields,
+                 std::vector<int> place, std::vector<bool> numeric, std::vector<Field*> required,
+                 int count)
+        : inserter_(std::move(inserter)), fields_(std::move(fields)), place_(std::move(place)),
+          numeric_(std::move(numeric)), required_(std::move(required)), count_(count) {}
 
     void Append(const QStringList& pieces) override {
-        values_.assign(targets_.size(), QVariant());
-        given_.clear();
-        const qsizetype n = std::min(pieces.size(), qsizetype(targets_.size()));
+        values_.fill(QVariant(), qsizetype(fields_.size()));
+        const qsizetype n = std::min(pieces.size(), qsizetype(place_.size()));
         for (qsizetype i = 0; i < n; ++i) {
-            const Target& target = targets_[size_t(i)];
-            if (!target.field) {
+            const int at = place_[size_t(i)];
+            if (at < 0) {
                 continue;
             }
-            if (target.field->ReadOnly()) {
-                DatabaseErrorRaise(QStringLiteral("Field '%1' cannot be modified")
-                                       .arg(target.field->DisplayLabel()));
+            Field* f = fields_[size_t(at)];
+            if (f->ReadOnly()) {
+                DatabaseErrorRaise(
+                    QStringLiteral("Field '%1' cannot be modified").arg(f->DisplayLabel()));
             }
-            values_[size_t(i)] = kx::data::coerceValue(
-                target.field->ValueOfText(target.numeric ? CleanNumber(pieces[i]) : pieces[i]),
-                target.type);
-            if (!values_[size_t(i)].isNull()) {
-                given_.push_back(target.field);
-            }
+            values_[at] = kx::data::coerceValue(
+                f->ValueOfText(numeric_[size_t(i)] ? CleanNumber(pieces[i]) : pieces[i]),
+                f->Column().type);
         }
         for (Field* f : required_) {
-            if (std::find(given_.begin(), given_.end(), f) == given_.end()) {
+            const auto it = std::find(fields_.begin(), fields_.end(), f);
+            if (it == fields_.end() || values_[it - fields_.begin()].isNull()) {
                 DatabaseErrorRaise(
                     QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
             }
         }
-        try {
-            rs_->addNew();
-            for (size_t i = 0; i < values_.size(); ++i) {
-                if (!values_[i].isNull()) {
-                    rs_->setValue(targets_[i].column, values_[i]);
-                }
-            }
-            rs_->update();
-        } catch (...) {
-            RunGuarded([&] { rs_->cancelUpdate(); });
-            throw;
-        }
+        inserter_->insert(values_);
         ++count_;
     }
     int RecordCount() const override { return count_; }
 
 private:
-    std::unique_ptr<kx::data::RecordSet> rs_;
-    std::vector<Target> targets_;
+    std::unique_ptr<kx::data::RowInserter> inserter_;
+    std::vector<Field*> fields_; // the inserter's columns
+    std::vector<int> place_;     // per slot: its field in fields_, or -1
+    std::vector<bool> numeric_;  // per slot
     std::vector<Field*> required_;
     int count_;
-    std::vector<QVariant> values_;
-    std::vector<Field*> given_;
+    QList<QVariant> values_;
 };
 
-std::unique_ptr<ImportRows> OpenDirectRows(TADOTableForm& t, const std::vector<ImportSlot>& map) {
-    if (!t.ShowsTable() || t.HasFieldDefaults()) {
+std::unique_ptr<ImportRows> OpenInserterRows(TADOTableForm& t, const std::vector<ImportSlot>& map) {
+    kx::data::Connection& conn = t.Owner().ADOConnection();
+    if (!t.ShowsTable() || t.HasFieldDefaults() || !conn.capabilities().rowInserter) {
+        return nullptr;
+    }
+    std::vector<Field*> fields;
+    std::vector<int> place;
+    std::vector<bool> numeric;
+    QStringList names;
+    for (const ImportSlot& s : map) {
+        int at = -1;
+        if (s.field && s.importable) {
+            const auto it = std::find(fields.begin(), fields.end(), s.field);
+            at = int(it - fields.begin());
+            if (it == fields.end()) {
+                fields.push_back(s.field);
+                names << s.field->FieldName();
+            }
+        }
+        place.push_back(at);
+        numeric.push_back(s.numeric);
+    }
+    std::unique_ptr<kx::data::RowInserter> inserter;
+    try {
+        inserter = conn.prepareInsert(QString::fromStdString(t.TableName()), names);
+    } catch (const std::exception&) {
+        return nullptr; // the data set's way still works, or says why not
+    }
+    if (!inserter) {
         return nullptr;
     }
     DataSet& ds = t.ADODataSet();
-    std::unique_ptr<kx::data::RecordSet> rs;
-    try {
-        rs = t.Owner().ADOConnection().openTable(
-            QString::fromStdString(t.Dialect().TableCommand(t.TableName())),
-            kx::data::CursorLocation::Server);
-    } catch (const std::exception&) {
-        return nullptr; // the data set's way still works, or reports why not
-    }
-    if (!rs || !rs->canModify()) {
-        return nullptr;
-    }
-    std::vector<RecordSetRows::Target> targets;
-    for (const ImportSlot& s : map) {
-        RecordSetRows::Target target;
-        if (s.field && s.importable) {
-            target.field = s.field;
-            target.column = rs->columnIndex(s.field->FieldName());
-            if (target.column < 0) {
-                return nullptr;
-            }
-            target.type = rs->columns()[target.column].type;
-            target.numeric = s.numeric;
-        }
-        targets.push_back(target);
-    }
     std::vector<Field*> required;
     for (int i = 0; i < ds.FieldCount(); ++i) {
         if (ds.Fields(i)->Required()) {
             required.push_back(ds.Fields(i));
         }
     }
-    return std::make_unique<RecordSetRows>(std::move(rs), std::move(targets), std::move(required),
-                                           ds.RecordCount());
+    return std::make_unique<InserterRows>(std::move(inserter), std::move(fields), std::move(place),
+                                          std::move(numeric), std::move(required),
+                                          ds.RecordCount());
 }
 
 } // namespace
@@ -187,7 +172,7 @@ QString CleanNumber(QString text) {
 }
 
 std::unique_ptr<ImportRows> OpenImportRows(TADOTableForm& t, std::vector<ImportSlot> map) {
-    if (std::unique_ptr<ImportRows> direct = OpenDirectRows(t, map)) {
+    if (std::unique_ptr<ImportRows> direct = OpenInserterRows(t, map)) {
         return direct;
     }
     return std::make_unique<DataSetRows>(t.ADODataSet(), std::move(map));

@@ -1,6 +1,6 @@
-// Where the CSV import puts its records: straight into the table through a
-// record set of its own when nothing per record needs the table object, else
-// through the table object's data set as a user's edit would.
+// Where the CSV import puts its records: straight into the table through the
+// provider's row inserter when nothing per record needs the table object,
+// else through the table object's data set as a user's edit would.
 #pragma once
 
 #include <QString>
@@ -41,10 +41,10 @@ public:
     virtual int RecordCount() const = 0;
 };
 
-// The rows for the slots in map of table t, the table object's data set in Insert state
-// or, where the provider can and the table object adds nothing per record
-// (no script field defaults, the table's own rows shown), a record set
-// appending to the table directly.
+// The rows for the slots in map of table t: the table object's data set or,
+// where the provider has a row inserter and the table object adds nothing
+// per record (no script field defaults, the table's own rows shown), the
+// inserter.
 std::unique_ptr<ImportRows> OpenImportRows(TADOTableForm& t, std::vector<ImportSlot> map);
 
 } // namespace kx::plugin
