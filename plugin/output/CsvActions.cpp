@@ -19,6 +19,9 @@
 #include "plugin/output/OutputCommon.h"
 
 #include <QFile>
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace kx::plugin {
 
@@ -109,6 +112,63 @@ QString RowLine(const std::vector<CsvColumn>& columns, const ExportOptions& o) {
     return line + QStringLiteral("\r\n");
 }
 
+bool IsAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool IsUtf8(const QString& encoding) {
+    return encoding.isEmpty() || QStringConverter::encodingForName(encoding.toUtf8().constData()) ==
+                                     QStringConverter::Utf8;
+}
+
+// CsvNeedsQuotes for UTF-8 bytes and an ASCII delimiter: a byte at or below
+// a blank is such a character in UTF-8, and no other byte is ASCII.
+bool BytesNeedQuotes(std::string_view value, const QByteArray& delimiter) {
+    for (const char c : value) {
+        if (c == '"' || c == '\r' || c == '\n' || delimiter.contains(c)) {
+            return true;
+        }
+    }
+    return !value.empty() && (uchar(value.front()) <= ' ' || uchar(value.back()) <= ' ');
+}
+
+// RowLine as UTF-8 into line, text fields read as the record set holds them.
+void RowBytes(QByteArray& line, const std::vector<CsvColumn>& columns, const ExportOptions& o,
+              const QByteArray& delimiter, std::string& text) {
+    line.clear();
+    bool first = true;
+    for (const CsvColumn& c : columns) {
+        if (!first) {
+            line += delimiter;
+        }
+        first = false;
+        QByteArray converted;
+        std::string_view value;
+        if (c.field->TextUtf8(text)) {
+            value = text;
+        } else {
+            converted = c.field->AsString().toUtf8();
+            value = std::string_view(converted.constData(), size_t(converted.size()));
+        }
+        if (o.forceQuotes || BytesNeedQuotes(value, delimiter)) {
+            line += '"';
+            for (const char ch : value) {
+                if (ch == '"') {
+                    line += '"';
+                }
+                line += ch;
+            }
+            line += '"';
+        } else {
+            line.append(value.data(), qsizetype(value.size()));
+        }
+    }
+    if (std::all_of(line.begin(), line.end(), [](char ch) { return uchar(ch) <= ' '; })) {
+        line.prepend("\"\"");
+    }
+    line += "\r\n";
+}
+
 void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
     TableGrid& grid = t.DBGrid();
     DataSet& ds = t.ADODataSet();
@@ -125,7 +185,13 @@ void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
     kx::io::StagedFile out(file, o.append);
     const QByteArray tail = out.Tail();
     // The mark belongs at the start of the file only.
-    QStringEncoder encoder = CsvEncoder(o.encoding, o.bom && tail.isEmpty());
+    const bool bom = o.bom && tail.isEmpty();
+    // UTF-8 rows are made as bytes: no text per value, no encoding per row.
+    const bool utf8Rows = IsUtf8(o.encoding) && IsAscii(o.delimiter);
+    QStringEncoder encoder = CsvEncoder(o.encoding, bom && !utf8Rows);
+    if (bom && utf8Rows) {
+        out.Write(QByteArray("\xEF\xBB\xBF"));
+    }
     const auto write = [&](const QString& text) {
         QByteArray bytes = encoder.encode(text);
         if (encoder.hasError()) {
@@ -157,8 +223,16 @@ void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
     } else {
         t.CommitEdits(false);
         ScanGuard scan(ds);
+        const QByteArray delimiter = o.delimiter.toLatin1();
+        QByteArray line;
+        std::string text;
         for (ds.First(); !ds.Eof(); ds.Next()) {
-            write(RowLine(columns, o));
+            if (utf8Rows) {
+                RowBytes(line, columns, o, delimiter, text);
+                out.Write(line);
+            } else {
+                write(RowLine(columns, o));
+            }
         }
     }
     out.Commit();
