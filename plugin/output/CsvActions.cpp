@@ -20,6 +20,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -93,6 +95,24 @@ struct CsvColumn {
     Field* field;
 };
 
+// The field's plain text, except that a floating-point value is written with
+// the fewest digits that read back as the same value: the 15 digits of the
+// plain text would change values such as 0.1 + 0.2 on the way back.
+QString ValueText(const Field& f) {
+    if (f.DataType() != ftFloat || f.IsNull()) {
+        return f.AsString();
+    }
+    const double d = f.AsFloat();
+    if (!std::isfinite(d)) {
+        return f.AsString();
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    QString text = QString::fromLatin1(buf, r.ptr - buf);
+    text.replace(QLatin1Char('.'), FormatSettings::Current().decimalSeparator);
+    return text;
+}
+
 QString RowLine(const std::vector<CsvColumn>& columns, const ExportOptions& o) {
     QString line;
     bool first = true;
@@ -101,7 +121,7 @@ QString RowLine(const std::vector<CsvColumn>& columns, const ExportOptions& o) {
             line += o.delimiter;
         }
         first = false;
-        const QString value = c.field->AsString();
+        const QString value = ValueText(*c.field);
         line += o.forceQuotes || CsvNeedsQuotes(value, o.delimiter) ? QuoteCsv(value) : value;
     }
     // A row of empty values (one column, or a blank delimiter) would read
@@ -147,7 +167,7 @@ void RowBytes(QByteArray& line, const std::vector<CsvColumn>& columns, const Exp
         if (c.field->TextUtf8(text)) {
             value = text;
         } else {
-            converted = c.field->AsString().toUtf8();
+            converted = ValueText(*c.field).toUtf8();
             value = std::string_view(converted.constData(), size_t(converted.size()));
         }
         if (o.forceQuotes || BytesNeedQuotes(value, delimiter)) {

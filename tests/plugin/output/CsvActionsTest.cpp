@@ -3,6 +3,9 @@
 #include "tests/plugin/output/OutputHostFixture.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringEncoder>
 
 // Values in failure messages as text, not as arrays of QChar.
@@ -448,6 +451,142 @@ TEST_F(CsvActionsTest, UnknownTableIsReported) {
     ASSERT_TRUE(Table("Nope", "vrnExportToCSV", {Path("x.csv"), ""}));
     EXPECT_EQ(Error(), "The table Nope is not open.");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("x.csv"))));
+}
+
+// Records go straight into the table unless the table object has work per
+// record (here a script default for Home Town), then through its data set:
+// both ways keep the same values, stop at the same line with the same message
+// and leave the same rows behind.
+TEST_F(CsvActionsTest, BothWaysOfImportAgree) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* nameOptions; // vrnSetFieldProperties for Name
+    };
+    const Case cases[] = {
+        {"good", "1,Ann,\"(1,234.50)\",3,True,\"a\r\nb\"\r\n2,\" Bo \",,,,,\r\n", "ReadOnly=No"},
+        {"bad value", "1,Ann,1,1\n2,Bob,2,2\n3,Cid,3,lots\n4,Dan,4,4\n", "ReadOnly=No"},
+        {"read-only field", "1,Ann,1,1\n", "ReadOnly=Yes"},
+    };
+    const std::string file = Path("ways.csv");
+    Table("Copy", "vrnOpenTable", {""});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Table("Copy", "vrnSetFieldProperties", {"Name", c.nameOptions}));
+        Write(file, c.file);
+        std::string errors[2], rows[2], counts[2];
+        for (int way = 0; way < 2; ++way) {
+            ASSERT_TRUE(Table("Copy", "vrnSetFieldProperties",
+                              {"Home Town", way ? "DefaultValue=Nowhere" : "DefaultValue="}));
+            ImportIntoCopy(file, "");
+            errors[way] = Error();
+            rows[way] = Rows("SELECT Name, Amount, Qty, Active, Notes FROM Copy ORDER BY ID");
+            counts[way] = host_->variable("DB.Copy.$RecCount");
+        }
+        EXPECT_EQ(errors[0], errors[1]);
+        EXPECT_EQ(rows[0], rows[1]);
+        EXPECT_EQ(counts[0], counts[1]);
+        // The data set's way did get the default: it really went that way.
+        if (!rows[1].empty()) {
+            EXPECT_NE(Rows("SELECT [Home Town] FROM Copy").find("Nowhere"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Copy"), "0");
+}
+
+// Dates, floating-point and currency values written and read with a comma as
+// the decimal separator come back exactly, with either delimiter.
+TEST_F(CsvActionsTest, DatesAndNumbersRoundTripInACommaDecimalLocale) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        kx::data::Connection db;
+        db.open(Jet());
+        const QString columns = QStringLiteral(
+            "(ID COUNTER PRIMARY KEY, Taken DATETIME, Ratio DOUBLE, Price CURRENCY)");
+        db.execute("CREATE TABLE Measures " + columns);
+        db.execute("CREATE TABLE Measures2 " + columns);
+        auto rs = db.openRecordSet(QStringLiteral("SELECT * FROM Measures"));
+        const struct {
+            QDateTime taken;
+            double ratio;
+            const char* price;
+        } rows[] = {
+            {QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC), 1234.5678, "-1234.5"},
+            {QDateTime(QDate(1999, 12, 31), QTime(0, 0), Qt::UTC), 0.1 + 0.2, "0.0001"},
+            {QDateTime(QDate(2000, 2, 29), QTime(23, 59, 59), Qt::UTC), -1.0 / 3, "922337.25"},
+        };
+        for (const auto& r : rows) {
+            rs->addNew();
+            rs->setValue(1, r.taken);
+            rs->setValue(2, r.ratio);
+            rs->setValue(3, QVariant::fromValue(*kx::data::Currency::fromText(r.price)));
+            rs->update();
+        }
+    }
+    ASSERT_TRUE(Table("Measures", "vrnOpenTable", {""}));
+    ASSERT_TRUE(Table("Measures2", "vrnOpenTable", {""}));
+    const std::string file = Path("de.csv");
+    for (const char* delimiter : {"", "Delimiter=;"}) {
+        SCOPED_TRACE(delimiter);
+        ASSERT_TRUE(Table("Measures2", "vrnEmptyTable"));
+        ASSERT_TRUE(Table("Measures", "vrnExportToCSV", {file, delimiter}));
+        ASSERT_EQ(Error(), "");
+        EXPECT_NE(Read(file).indexOf("1234,5678"), -1) << Read(file).toStdString();
+        ASSERT_TRUE(Table("Measures2", "vrnImportFromCSV", {file, delimiter}));
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(Rows("SELECT Taken, Ratio, Price FROM Measures2 ORDER BY ID"),
+                  Rows("SELECT Taken, Ratio, Price FROM Measures ORDER BY ID"));
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM Measures2"), "3");
+    }
+}
+
+// Files of a published CSV test corpus that nobody here wrote (see
+// tests/fixtures/csv-spectrum/README.md), each against the values its JSON
+// file gives.
+TEST_F(CsvActionsTest, ImportReadsThePublishedCorpus) {
+    const QDir corpus(QStringLiteral(KX_TEST_CSV_CORPUS));
+    const QStringList names = corpus.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 10);
+    kx::data::Connection db;
+    db.open(Jet());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString base = name.chopped(4);
+        QFile json(corpus.filePath(base + ".json"));
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+        const QJsonDocument doc = QJsonDocument::fromJson(json.readAll());
+        const QJsonArray expected = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
+        // The columns in the file's order, from its header line.
+        QFile csv(corpus.filePath(name));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        const QStringList columns = QString::fromUtf8(csv.readLine()).trimmed().split(',');
+        const QString table = "Corpus_" + base;
+        QStringList defs;
+        for (const QString& c : columns) {
+            defs << "[" + c + "] MEMO";
+        }
+        db.execute(QStringLiteral("CREATE TABLE %1 (ID COUNTER PRIMARY KEY, %2)")
+                       .arg(table, defs.join(", ")));
+        // Outside files are read from a copy.
+        const std::string copy = Path("corpus.csv");
+        QFile::remove(QString::fromStdString(copy));
+        ASSERT_TRUE(QFile::copy(corpus.filePath(name), QString::fromStdString(copy)));
+        const std::string t = table.toStdString();
+        ASSERT_TRUE(Table(t, "vrnOpenTable", {""}));
+        ASSERT_TRUE(
+            Table(t, "vrnImportFromCSV", {copy, "ContainsFieldNames=True;MatchFieldNames=True"}));
+        EXPECT_EQ(Error(), "");
+        auto rs = db.openRecordSet(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table));
+        ASSERT_EQ(rs->recordCount(), expected.size());
+        int row = 0;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext(), ++row) {
+            const QJsonObject values = expected[row].toObject();
+            for (const QString& c : columns) {
+                EXPECT_EQ(rs->value(c).toString(), values.value(c).toString())
+                    << "row " << row << ", column " << c.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace
