@@ -216,7 +216,6 @@ void TADOTableForm::LoadStatementResult(const std::string& sql) {
                 }
             }
             dataSet_->OpenWith(std::shared_ptr<kx::data::RecordSet>(std::move(rs)));
-            statementLoaded_ = true;
         } else {
             ExportRecord();
         }

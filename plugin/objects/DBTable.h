@@ -55,8 +55,6 @@ public:
     const QString& ComponentName() const { return componentName_; }
     const ProviderDialect& Dialect() const { return dialect_; }
     bool ResultOnly() const { return resultOnly_; }
-    // Whether the data set holds the table's own rows, not a statement's result.
-    bool ShowsTable() const { return !resultOnly_ && !statementLoaded_; }
     // Whether the script set a default for any field (new records get them).
     bool HasFieldDefaults() const;
 
@@ -216,7 +214,6 @@ private:
     bool autoEdit_ = true;
     bool getDefaultValues_ = true;
     bool resultOnly_ = false;
-    bool statementLoaded_ = false;
     bool inReport_ = false;
     bool blobListBuilt_ = false;
     bool dataChangeOn_ = true;

@@ -23,10 +23,18 @@ bool IsCleanedNumeric(FieldKind k) {
            k == ftBigInt;
 }
 
-// Each record an Append and a Post of the data set.
+// Each record an Append and a Post of the data set. The table's post-error
+// handler is off meanwhile: it retries with the window's field values, which
+// during an import stores a different record in place of the refused one.
 class DataSetRows : public ImportRows {
 public:
-    DataSetRows(DataSet& ds, std::vector<ImportSlot> map) : ds_(ds), slots_(std::move(map)) {}
+    DataSetRows(DataSet& ds, std::vector<ImportSlot> map)
+        : ds_(ds), slots_(std::move(map)), onPostError_(std::move(ds.OnPostError)) {
+        ds_.OnPostError = nullptr;
+    }
+    ~DataSetRows() override { ds_.OnPostError = std::move(onPostError_); }
+    DataSetRows(const DataSetRows&) = delete;
+    DataSetRows& operator=(const DataSetRows&) = delete;
 
     void Append(const QStringList& pieces) override {
         try {
@@ -48,6 +56,7 @@ public:
 private:
     DataSet& ds_;
     std::vector<ImportSlot> slots_;
+    decltype(DataSet::OnPostError) onPostError_;
 };
 
 // Each record one insert of a statement prepared once: the data set and its
@@ -102,9 +111,10 @@ private:
 
 std::unique_ptr<ImportRows> OpenInserterRows(TADOTableForm& t, const std::vector<ImportSlot>& map) {
     kx::data::Connection& conn = t.Owner().ADOConnection();
-    if (!t.ShowsTable() || t.HasFieldDefaults() || !conn.capabilities().rowInserter) {
+    if (t.ResultOnly() || t.HasFieldDefaults() || !conn.capabilities().rowInserter) {
         return nullptr;
     }
+    const QString table = QString::fromStdString(t.TableName());
     std::vector<Field*> fields;
     std::vector<int> place;
     std::vector<bool> numeric;
@@ -112,11 +122,18 @@ std::unique_ptr<ImportRows> OpenInserterRows(TADOTableForm& t, const std::vector
     for (const ImportSlot& s : map) {
         int at = -1;
         if (s.field && s.importable) {
+            // Only the table's own columns: a statement's result may hold
+            // others, which the data set's way refuses or writes elsewhere.
+            const kx::data::Column& column = s.field->Column();
+            if (!column.writable || column.baseColumn.isEmpty() ||
+                column.baseTable.compare(table, Qt::CaseInsensitive) != 0) {
+                return nullptr;
+            }
             const auto it = std::find(fields.begin(), fields.end(), s.field);
             at = int(it - fields.begin());
             if (it == fields.end()) {
                 fields.push_back(s.field);
-                names << s.field->FieldName();
+                names << column.baseColumn;
             }
         }
         place.push_back(at);
@@ -124,7 +141,7 @@ std::unique_ptr<ImportRows> OpenInserterRows(TADOTableForm& t, const std::vector
     }
     std::unique_ptr<kx::data::RowInserter> inserter;
     try {
-        inserter = conn.prepareInsert(QString::fromStdString(t.TableName()), names);
+        inserter = conn.prepareInsert(table, names);
     } catch (const std::exception&) {
         return nullptr; // the data set's way still works, or says why not
     }

@@ -42,9 +42,9 @@ public:
 };
 
 // The rows for the slots in map of table t: the table object's data set or,
-// where the provider has a row inserter and the table object adds nothing
-// per record (no script field defaults, the table's own rows shown), the
-// inserter.
+// where the provider has a row inserter, the table object adds nothing per
+// record (no script field defaults) and every mapped field is a writable
+// column of the table itself, the inserter.
 std::unique_ptr<ImportRows> OpenImportRows(TADOTableForm& t, std::vector<ImportSlot> map);
 
 } // namespace kx::plugin

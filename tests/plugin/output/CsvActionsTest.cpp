@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QStringEncoder>
+#include <cstdlib>
 
 // Values in failure messages as text, not as arrays of QChar.
 void PrintTo(const QString& s, std::ostream* os) {
@@ -461,17 +463,24 @@ TEST_F(CsvActionsTest, BothWaysOfImportAgree) {
     struct Case {
         const char* name;
         QByteArray file;
-        const char* nameOptions; // vrnSetFieldProperties for Name
+        const char* nameOptions;  // vrnSetFieldProperties for Name
+        bool uniqueNames = false; // a unique index on Name: the database refuses a post
     };
     const Case cases[] = {
         {"good", "1,Ann,\"(1,234.50)\",3,True,\"a\r\nb\"\r\n2,\" Bo \",,,,,\r\n", "ReadOnly=No"},
         {"bad value", "1,Ann,1,1\n2,Bob,2,2\n3,Cid,3,lots\n4,Dan,4,4\n", "ReadOnly=No"},
         {"read-only field", "1,Ann,1,1\n", "ReadOnly=Yes"},
+        {"post refused", "1,Ann,1\n2,Bob,2\n3,ann,3\n4,Dan,4\n", "ReadOnly=No", true},
     };
     const std::string file = Path("ways.csv");
     Table("Copy", "vrnOpenTable", {""});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.uniqueNames) {
+            kx::data::Connection db;
+            db.open(Jet());
+            db.execute(QStringLiteral("CREATE UNIQUE INDEX CopyNames ON Copy (Name)"));
+        }
         ASSERT_TRUE(Table("Copy", "vrnSetFieldProperties", {"Name", c.nameOptions}));
         Write(file, c.file);
         std::string errors[2], rows[2], counts[2];
@@ -490,8 +499,12 @@ TEST_F(CsvActionsTest, BothWaysOfImportAgree) {
         if (!rows[1].empty()) {
             EXPECT_NE(Rows("SELECT [Home Town] FROM Copy").find("Nowhere"), std::string::npos);
         }
+        if (c.uniqueNames) {
+            // Refused by the database, not replaced by another record.
+            EXPECT_EQ(errors[1].rfind("Line 3 of the import file: ", 0), 0u) << errors[1];
+            EXPECT_EQ(rows[1], "Ann|1|NULL|NULL|NULL\nBob|2|NULL|NULL|NULL");
+        }
     }
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Copy"), "0");
 }
 
 // Dates, floating-point and currency values written and read with a comma as
@@ -587,6 +600,84 @@ TEST_F(CsvActionsTest, ImportReadsThePublishedCorpus) {
             }
         }
     }
+}
+
+// The import into a PostgreSQL table through ODBC (scripts/services/postgres.sh),
+// where records go through the table's data set: the same file cases give
+// the same values.
+TEST_F(CsvActionsTest, ImportIntoPostgresThroughOdbc) {
+    const char* cs = std::getenv("KX_TEST_PG_ODBC");
+    if (!cs || !*cs) {
+        FAIL() << "KX_TEST_PG_ODBC is not set: run scripts/test.sh, which starts "
+                  "scripts/services/postgres.sh";
+    }
+    kx::data::Connection pg;
+    pg.open(QString::fromUtf8(cs));
+    const QString table =
+        QStringLiteral("kx_csv_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+    pg.execute(QStringLiteral("CREATE TABLE %1 (id SERIAL PRIMARY KEY, name VARCHAR(50), "
+                              "notes TEXT, amount DOUBLE PRECISION)")
+                   .arg(table));
+    struct Case {
+        const char* what;
+        QByteArray file;
+        const char* options;
+        std::string rows; // name|notes|amount, in file order
+        const char* error;
+    };
+    const QByteArray utf16 =
+        Encoded(QStringConverter::Utf16LE, "name,notes\r\nZoë,Ωmega\r\n", true);
+    const Case cases[] = {
+        {"LF ends", "name,notes\nAnn,x\nBob,y\n", "", "Ann|x|NULL\nBob|y|NULL", ""},
+        {"CR ends, a line break kept in quotes", "name,notes\rAnn,\"a\r\nb\"\rBob,\"c\nd\"", "",
+         "Ann|a\r\nb|NULL\nBob|c\nd|NULL", ""},
+        {"stray quote", "name,notes\n12\" pipe,x\nBob,y\n", "", "12\" pipe|x|NULL\nBob|y|NULL", ""},
+        {"blanks", "name,notes\n  Ann  ,\"  keep  \"\n", "", "Ann|  keep  |NULL", ""},
+        {"overlapping delimiters", "name||notes\n\"a|\"||\"|b\"\n", "Delimiter=||", "a|||b|NULL",
+         ""},
+        {"Windows-1252 without a mark", "name,notes\nJos\xe9,\xb5m\n", "", "José|µm|NULL", ""},
+        {"UTF-16 with a mark", utf16, "", "Zoë|Ωmega|NULL", ""},
+        {"empty values", "name,notes\n\"\",\n", "", "||NULL", ""},
+        {"numbers cleaned", "name,amount\nAnn,\"(1,234.50)\"\n", "", "Ann|NULL|-1234.5", ""},
+        {"bad line mid-file", "name,amount\nAnn,1\nBob,lots\nCid,3\n", "", "Ann|NULL|1",
+         "Line 3 of the import file: "},
+    };
+    host_->exec("vrnOpenDatabase", {"PG", cs});
+    ASSERT_EQ(host_->variable("[vrnError]"), "");
+    const std::string t = table.toStdString();
+    ASSERT_TRUE(host_->exec("vrnOpenTable", {"PG", t, ""}));
+    ASSERT_EQ(Error(), "");
+    const std::string file = Path("pg.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pg.execute("DELETE FROM " + table);
+        Write(file, c.file);
+        ASSERT_TRUE(host_->exec(
+            "vrnImportFromCSV",
+            {"PG", t, file,
+             std::string(c.options) + ";ContainsFieldNames=True;MatchFieldNames=True"}));
+        if (*c.error) {
+            EXPECT_EQ(Error().rfind(c.error, 0), 0u) << Error();
+        } else {
+            EXPECT_EQ(Error(), "");
+        }
+        auto rs = pg.openRecordSet("SELECT name, notes, amount FROM " + table + " ORDER BY id");
+        QStringList rows;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            QStringList values;
+            for (int i = 0; i < 3; ++i) {
+                const QVariant v = rs->value(i);
+                values << (v.isNull() ? QStringLiteral("NULL")
+                           : v.userType() == qMetaTypeId<kx::data::Currency>()
+                               ? v.value<kx::data::Currency>().toText()
+                               : v.toString());
+            }
+            rows << values.join('|');
+        }
+        EXPECT_EQ(rows.join('\n').toStdString(), c.rows);
+    }
+    host_->exec("vrnCloseDatabase", {"PG"});
+    pg.execute("DROP TABLE " + table);
 }
 
 } // namespace
