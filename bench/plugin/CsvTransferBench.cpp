@@ -4,10 +4,10 @@
 //                                     of that file into Target
 //   kx_csv_bench html|xml <dir>       vrnExportToHTML or vrnExportToXML of Source
 // Both tables have an ID and six mixed columns. The files stay in dir, so a
-// script can give the same files to another program. Prints "<step> <s>
-// <MB>" per step (the file's size), "rows <n>" after an import, and for the
-// exports "peak <KiB opened> <KiB after>": the process's peak resident size
-// with the table open and after the export.
+// script can give the same files to another program. Prints "export|import
+// <wall s> <CPU s>", "size <MB>" and "rows <n>" for csv; "html|xml <s> <MB>"
+// and "peak <KiB opened> <KiB after>" (the process's peak resident size with
+// the table open and after the export) for the others.
 #include "bench/plugin/BenchHost.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
@@ -54,6 +54,14 @@ void MakeDatabase(const QString& path, int rows) {
         rs->update();
     }
     c.commit();
+}
+
+// User and system CPU seconds of this process so far.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 long PeakKiB() {
@@ -104,14 +112,18 @@ int main(int argc, char** argv) {
     if (mode == "csv") {
         const std::string csv = dir.filePath(QStringLiteral("rows.csv")).toStdString();
         run("vrnOpenTable", {"DB", "Target", ""});
+        const double c0 = CpuSeconds();
         const auto t0 = Clock::now();
         run("vrnExportToCSV", {"DB", "Source", csv.c_str(), "IncludeFieldNames=True"});
+        const double c1 = CpuSeconds();
         const auto t1 = Clock::now();
         run("vrnImportFromCSV",
             {"DB", "Target", csv.c_str(), "ContainsFieldNames=True;MatchFieldNames=True"});
+        const double c2 = CpuSeconds();
         const auto t2 = Clock::now();
-        std::printf("export %.3f %.1f\n", seconds(t0, t1), MegaBytes(csv));
-        std::printf("import %.3f %.1f\n", seconds(t1, t2), MegaBytes(csv));
+        std::printf("export %.3f %.3f\n", seconds(t0, t1), c1 - c0);
+        std::printf("import %.3f %.3f\n", seconds(t1, t2), c2 - c1);
+        std::printf("size %.1f\n", MegaBytes(csv));
         std::printf("rows %s\n", g_variables["DB.Target.$RecCount"].c_str());
     } else if (mode == "html" || mode == "xml") {
         const bool html = mode == "html";

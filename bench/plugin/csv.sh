@@ -29,17 +29,20 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 "$bench" make "$rows" "$work"
 declare -A t
 while read -r name a b; do t[$name]="$a${b:+ $b}"; done < <("$bench" csv "$work")
-read -r export_s mb <<<"${t[export]}"
-read -r import_s _ <<<"${t[import]}"
+read -r export_s export_cpu <<<"${t[export]}"
+read -r import_s import_cpu <<<"${t[import]}"
 
-read -r anchor _ < <(seconds sqlite3 -csv -header "$work/bench.mdb" ".output $work/anchor.csv" "SELECT * FROM Source")
-printf 'vrnExportToCSV   %d rows %7.3f s   sqlite3 -csv %7.3f s   ratio %s (target <= 1.5)   %.1f MB\n' \
-    "$rows" "$export_s" "$anchor" "$(ratio "$export_s" "$anchor")" "$mb"
+# Wall times suffer most when the machine is busy, so CPU times are shown as well.
+read -r anchor anchor_cpu < <(seconds sqlite3 -csv -header "$work/bench.mdb" ".output $work/anchor.csv" "SELECT * FROM Source")
+printf 'vrnExportToCSV   %d rows %7.3f s   sqlite3 -csv %7.3f s   ratio %s, CPU %.3f / %.3f s = %s (target <= 1.5)   %.1f MB\n' \
+    "$rows" "$export_s" "$anchor" "$(ratio "$export_s" "$anchor")" "$export_cpu" "$anchor_cpu" \
+    "$(ratio "$export_cpu" "$anchor_cpu")" "${t[size]}"
 
 sqlite3 "$work/bench.mdb" ".schema Target" | sqlite3 "$work/anchor.mdb"
-read -r anchor _ < <(seconds sqlite3 "$work/anchor.mdb" ".import --csv --skip 1 $work/rows.csv Target")
-printf 'vrnImportFromCSV %d rows %7.3f s   sqlite3 .import %6.3f s   ratio %s (target <= 2)   %s rows imported, sqlite3 %s\n' \
-    "$rows" "$import_s" "$anchor" "$(ratio "$import_s" "$anchor")" "${t[rows]}" \
+read -r anchor anchor_cpu < <(seconds sqlite3 "$work/anchor.mdb" ".import --csv --skip 1 $work/rows.csv Target")
+printf 'vrnImportFromCSV %d rows %7.3f s   sqlite3 .import %6.3f s   ratio %s, CPU %.3f / %.3f s = %s (target <= 2)   %s rows imported, sqlite3 %s\n' \
+    "$rows" "$import_s" "$anchor" "$(ratio "$import_s" "$anchor")" "$import_cpu" "$anchor_cpu" \
+    "$(ratio "$import_cpu" "$anchor_cpu")" "${t[rows]}" \
     "$(sqlite3 "$work/anchor.mdb" "SELECT count(*) FROM Target")"
 
 rm -f "$work"/*.mdb "$work"/*.csv

@@ -176,6 +176,11 @@ ImportSlot SlotFor(Field* f) {
 
 QString CleanNumber(QString text) {
     const FormatSettings& fs = FormatSettings::Current();
+    // Most numbers in files are plain; those need no copy.
+    if (!text.contains(fs.thousandSeparator) && !text.contains(QLatin1Char('(')) &&
+        (fs.currencyString.isEmpty() || !text.contains(fs.currencyString))) {
+        return text;
+    }
     text.remove(fs.thousandSeparator);
     if (!fs.currencyString.isEmpty()) {
         text.remove(fs.currencyString);

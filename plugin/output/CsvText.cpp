@@ -15,7 +15,7 @@ bool IsBlank(QChar c) {
     return c.unicode() <= ' ';
 }
 
-QString TrimBlanks(const QString& s) {
+QStringView TrimBlanks(QStringView s) {
     qsizetype b = 0, e = s.size();
     while (b < e && IsBlank(s[b])) {
         ++b;
@@ -67,9 +67,9 @@ QStringDecoder GuessDecoder(QIODevice& device) {
     return cp1252;
 }
 
-QString Unquote(const QString& piece) {
+QString Unquote(QStringView piece) {
     if (!piece.startsWith(QLatin1Char('"'))) {
-        return piece;
+        return piece.toString();
     }
     QString out;
     out.reserve(piece.size());
@@ -164,12 +164,12 @@ QStringList SplitCsvLine(const QString& line, const QString& delimiter) {
         bool isDelimiter = false;
         const qsizetype step = scan.Step(line, i, isDelimiter);
         if (isDelimiter) {
-            pieces.append(Unquote(TrimBlanks(line.mid(start, i - start))));
+            pieces.append(Unquote(TrimBlanks(QStringView(line).mid(start, i - start))));
             start = i + step;
         }
         i += step;
     }
-    pieces.append(Unquote(TrimBlanks(line.mid(start))));
+    pieces.append(Unquote(TrimBlanks(QStringView(line).mid(start))));
     return pieces;
 }
 
