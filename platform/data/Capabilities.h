@@ -14,6 +14,7 @@ struct Capabilities {
     bool jetSql = false;             // statements are Jet SQL (translated)
     bool multipleStatements = false; // one execute() may hold several statements
     bool readOnly = false;           // nothing may be changed: no edits, schema changes, compaction
+    bool rowInserter = false;        // prepareInsert() gives a RowInserter
 };
 
 } // namespace kx::data

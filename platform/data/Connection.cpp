@@ -62,6 +62,11 @@ std::unique_ptr<RecordSet> Connection::openSchema(SchemaKind kind,
     return require(session_).schema(kind, restrictions);
 }
 
+std::unique_ptr<RowInserter> Connection::prepareInsert(const QString& table,
+                                                       const QStringList& columns) {
+    return require(session_).prepareInsert(table, columns);
+}
+
 void Connection::beginTransaction() {
     require(session_).beginTransaction();
 }

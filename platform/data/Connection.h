@@ -40,6 +40,9 @@ public:
     // A schema rowset (see Schema.h); always a client-side record set.
     std::unique_ptr<RecordSet> openSchema(SchemaKind kind, const QList<Value>& restrictions = {});
 
+    // Session::prepareInsert; throws DataError when not open.
+    std::unique_ptr<RowInserter> prepareInsert(const QString& table, const QStringList& columns);
+
     void beginTransaction();
     void commit();
     void rollback();

@@ -13,6 +13,11 @@
 namespace kx::data {
 
 Session::~Session() = default;
+RowInserter::~RowInserter() = default;
+
+std::unique_ptr<RowInserter> Session::prepareInsert(const QString&, const QStringList&) {
+    return nullptr;
+}
 
 namespace {
 

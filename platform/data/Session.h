@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace kx::data {
@@ -17,6 +18,17 @@ namespace kx::data {
 class ConnectionString;
 
 enum class CommandType { Text, Table, StoredProcedure };
+
+// Adds rows to one table through statements prepared once, for loading many
+// rows: nothing is read back and no row is kept.
+class RowInserter {
+public:
+    virtual ~RowInserter();
+    // Inserts one row, values in the order of the columns it was prepared
+    // for; a null value leaves its column to the table's default. Throws
+    // DataError with the provider's message.
+    virtual void insert(const QList<Value>& row) = 0;
+};
 
 class Session {
 public:
@@ -36,6 +48,11 @@ public:
     virtual QList<Parameter> procedureParameters(const QString& procedure) = 0;
     virtual std::unique_ptr<RecordSet> schema(SchemaKind kind,
                                               const QList<Value>& restrictions) = 0;
+
+    // A RowInserter for columns of table, or null where the provider has
+    // none (Capabilities::rowInserter off); then a record set does the work.
+    virtual std::unique_ptr<RowInserter> prepareInsert(const QString& table,
+                                                       const QStringList& columns);
 
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;

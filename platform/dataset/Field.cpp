@@ -283,23 +283,21 @@ QString Field::GetText(bool displayText) const {
     }
 }
 
-void Field::SetText(const QString& text) {
+QVariant Field::ValueOfText(const QString& text) const {
     if (IsTextKind(kind_) || kind_ == ftMemo || kind_ == ftFmtMemo || kind_ == ftOraClob ||
         kind_ == ftGuid || kind_ == ftVariant) {
-        SetValue(text);
-        return;
+        return text;
     }
     if (text.trimmed().isEmpty()) {
-        Clear();
-        return;
+        return QVariant();
     }
     const FormatSettings& fs = FormatSettings::Current();
     if (IsIntegerKind(kind_)) {
         qint64 n = 0;
         if (!TextToInteger(text, &n))
             ConvertFailure(QStringLiteral("integer value"), text);
-        SetValue(qlonglong(n));
-        return;
+        CheckRange(n);
+        return qlonglong(n);
     }
     if (IsFloatKind(kind_)) {
         double d = 0;
@@ -309,13 +307,10 @@ void Field::SetText(const QString& text) {
             // Exact when the text has at most four decimals.
             QString plain = text.trimmed();
             plain.replace(fs.decimalSeparator, QLatin1Char('.'));
-            if (auto c = kx::data::Currency::fromText(plain)) {
-                SetValue(QVariant::fromValue(*c));
-                return;
-            }
+            if (auto c = kx::data::Currency::fromText(plain))
+                return QVariant::fromValue(*c);
         }
-        SetValue(d);
-        return;
+        return d;
     }
     if (IsDateTimeKind(kind_)) {
         QDateTime dt;
@@ -326,25 +321,24 @@ void Field::SetText(const QString& text) {
                            text);
         if (kind_ == ftDate)
             dt.setTime(QTime(0, 0));
-        SetValue(dt);
-        return;
+        return dt;
     }
     if (kind_ == ftBoolean) {
         const QStringList texts = displayValues_.split(QLatin1Char(';'));
         const QString t = text.trimmed();
         if (texts.value(1).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
-            SetValue(false);
-        else if (texts.value(0).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
-            SetValue(true);
-        else
-            ConvertFailure(QStringLiteral("boolean value"), text);
-        return;
+            return false;
+        if (texts.value(0).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
+            return true;
+        ConvertFailure(QStringLiteral("boolean value"), text);
     }
-    if (IsStreamKind(kind_) || kind_ == ftBytes || kind_ == ftVarBytes) {
-        SetAsBytes(text.toLatin1());
-        return;
-    }
-    SetValue(text);
+    if (IsStreamKind(kind_) || kind_ == ftBytes || kind_ == ftVarBytes)
+        return text.toLatin1();
+    return text;
+}
+
+void Field::SetText(const QString& text) {
+    SetValue(ValueOfText(text));
 }
 
 QString Field::AsString() const {

@@ -98,6 +98,9 @@ public:
     // Converts with the locale; empty text clears a non-text field. Throws
     // ConvertError with a clear message when the text is no value of this kind.
     void SetText(const QString& text);
+    // The value SetText would store for text, range-checked like SetValue,
+    // without a data set in Edit or Insert state. Throws like SetText.
+    QVariant ValueOfText(const QString& text) const;
 
     QString AsString() const;
     void SetAsString(const QString& v) { SetText(v); }

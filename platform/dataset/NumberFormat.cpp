@@ -1,5 +1,7 @@
 #include "platform/dataset/NumberFormat.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace kx::dataset {
@@ -19,11 +21,21 @@ Decimal ToDecimal(double value) {
     value = std::fabs(value);
     if (value == 0 || !std::isfinite(value))
         return d;
-    const QString s = QString::number(value, 'e', 14); // d.dddddddddddddde+XX
-    const int e = s.indexOf(QLatin1Char('e'));
-    d.digits = s.left(e);
-    d.digits.remove(QLatin1Char('.'));
-    d.exponent = s.mid(e + 1).toInt() + 1;
+    // The shortest digits that read back as value are what rounding to 15
+    // digits gives whenever they are 15 or fewer, and much cheaper to find.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const char* e = std::find(buf, r.ptr, 'e');
+    if (e - buf > 16) // d.dddddddddddddd: more than 15 digits
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    e = std::find(buf, r.ptr, 'e');
+    d.digits.reserve(16);
+    for (const char* p = buf; p < e; ++p)
+        if (*p != '.')
+            d.digits += QLatin1Char(*p);
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
+    d.exponent = exponent + 1;
     while (d.digits.endsWith(QLatin1Char('0')))
         d.digits.chop(1);
     return d;

@@ -58,6 +58,8 @@ public:
     const QString& ComponentName() const { return componentName_; }
     const ProviderDialect& Dialect() const { return dialect_; }
     bool ResultOnly() const { return resultOnly_; }
+    // Whether the script set a default for any field (new records get them).
+    bool HasFieldDefaults() const;
 
     // --- components
     kx::dataset::DataSet& ADODataSet() { return *dataSet_; }

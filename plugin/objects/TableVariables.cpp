@@ -244,6 +244,15 @@ void TADOTableForm::SetFieldDefault(const QString& field, const QString& value) 
     fieldDefaults_.emplace_back(field, value);
 }
 
+bool TADOTableForm::HasFieldDefaults() const {
+    for (const auto& entry : fieldDefaults_) {
+        if (!entry.second.isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString TADOTableForm::FieldDefault(const QString& field) const {
     for (const auto& [name, v] : fieldDefaults_) {
         if (name.compare(field, Qt::CaseInsensitive) == 0) {

@@ -13,11 +13,17 @@
 #include "plugin/objects/DBForm.h"
 #include "plugin/objects/DBTable.h"
 #include "plugin/objects/TableGrid.h"
+#include "plugin/output/CsvImportRows.h"
 #include "plugin/output/CsvText.h"
 #include "plugin/output/DBExport.h"
 #include "plugin/output/OutputCommon.h"
 
 #include <QFile>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
 
 namespace kx::plugin {
 
@@ -89,6 +95,24 @@ struct CsvColumn {
     Field* field;
 };
 
+// The field's plain text, except that a floating-point value is written with
+// the fewest digits that read back as the same value: the 15 digits of the
+// plain text would change values such as 0.1 + 0.2 on the way back.
+QString ValueText(const Field& f) {
+    if (f.DataType() != ftFloat || f.IsNull()) {
+        return f.AsString();
+    }
+    const double d = f.AsFloat();
+    if (!std::isfinite(d)) {
+        return f.AsString();
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    QString text = QString::fromLatin1(buf, r.ptr - buf);
+    text.replace(QLatin1Char('.'), FormatSettings::Current().decimalSeparator);
+    return text;
+}
+
 QString RowLine(const std::vector<CsvColumn>& columns, const ExportOptions& o) {
     QString line;
     bool first = true;
@@ -97,7 +121,7 @@ QString RowLine(const std::vector<CsvColumn>& columns, const ExportOptions& o) {
             line += o.delimiter;
         }
         first = false;
-        const QString value = c.field->AsString();
+        const QString value = ValueText(*c.field);
         line += o.forceQuotes || CsvNeedsQuotes(value, o.delimiter) ? QuoteCsv(value) : value;
     }
     // A row of empty values (one column, or a blank delimiter) would read
@@ -106,6 +130,63 @@ QString RowLine(const std::vector<CsvColumn>& columns, const ExportOptions& o) {
         line.prepend(QStringLiteral("\"\""));
     }
     return line + QStringLiteral("\r\n");
+}
+
+bool IsAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool IsUtf8(const QString& encoding) {
+    return encoding.isEmpty() || QStringConverter::encodingForName(encoding.toUtf8().constData()) ==
+                                     QStringConverter::Utf8;
+}
+
+// CsvNeedsQuotes for UTF-8 bytes and an ASCII delimiter: a byte at or below
+// a blank is such a character in UTF-8, and no other byte is ASCII.
+bool BytesNeedQuotes(std::string_view value, const QByteArray& delimiter) {
+    for (const char c : value) {
+        if (c == '"' || c == '\r' || c == '\n' || delimiter.contains(c)) {
+            return true;
+        }
+    }
+    return !value.empty() && (uchar(value.front()) <= ' ' || uchar(value.back()) <= ' ');
+}
+
+// RowLine as UTF-8 into line, text fields read as the record set holds them.
+void RowBytes(QByteArray& line, const std::vector<CsvColumn>& columns, const ExportOptions& o,
+              const QByteArray& delimiter, std::string& text) {
+    line.clear();
+    bool first = true;
+    for (const CsvColumn& c : columns) {
+        if (!first) {
+            line += delimiter;
+        }
+        first = false;
+        QByteArray converted;
+        std::string_view value;
+        if (c.field->TextUtf8(text)) {
+            value = text;
+        } else {
+            converted = ValueText(*c.field).toUtf8();
+            value = std::string_view(converted.constData(), size_t(converted.size()));
+        }
+        if (o.forceQuotes || BytesNeedQuotes(value, delimiter)) {
+            line += '"';
+            for (const char ch : value) {
+                if (ch == '"') {
+                    line += '"';
+                }
+                line += ch;
+            }
+            line += '"';
+        } else {
+            line.append(value.data(), qsizetype(value.size()));
+        }
+    }
+    if (std::all_of(line.begin(), line.end(), [](char ch) { return uchar(ch) <= ' '; })) {
+        line.prepend("\"\"");
+    }
+    line += "\r\n";
 }
 
 void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
@@ -124,7 +205,13 @@ void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
     kx::io::StagedFile out(file, o.append);
     const QByteArray tail = out.Tail();
     // The mark belongs at the start of the file only.
-    QStringEncoder encoder = CsvEncoder(o.encoding, o.bom && tail.isEmpty());
+    const bool bom = o.bom && tail.isEmpty();
+    // UTF-8 rows are made as bytes: no text per value, no encoding per row.
+    const bool utf8Rows = IsUtf8(o.encoding) && IsAscii(o.delimiter);
+    QStringEncoder encoder = CsvEncoder(o.encoding, bom && !utf8Rows);
+    if (bom && utf8Rows) {
+        out.Write(QByteArray("\xEF\xBB\xBF"));
+    }
     const auto write = [&](const QString& text) {
         QByteArray bytes = encoder.encode(text);
         if (encoder.hasError()) {
@@ -156,48 +243,19 @@ void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
     } else {
         t.CommitEdits(false);
         ScanGuard scan(ds);
+        const QByteArray delimiter = o.delimiter.toLatin1();
+        QByteArray line;
+        std::string text;
         for (ds.First(); !ds.Eof(); ds.Next()) {
-            write(RowLine(columns, o));
+            if (utf8Rows) {
+                RowBytes(line, columns, o, delimiter, text);
+                out.Write(line);
+            } else {
+                write(RowLine(columns, o));
+            }
         }
     }
     out.Commit();
-}
-
-struct ImportSlot {
-    Field* field = nullptr;
-    bool importable = false;
-    bool numeric = false;
-};
-
-bool IsCleanedNumeric(FieldKind k) {
-    return k == ftSmallInt || k == ftInteger || k == ftWord || k == ftFloat || k == ftCurrency ||
-           k == ftBigInt;
-}
-
-ImportSlot SlotFor(Field* f) {
-    ImportSlot s;
-    s.field = f;
-    if (f) {
-        s.importable = IsExportableKind(f->DataType()) && f->DataType() != ftAutoInc;
-        s.numeric = IsCleanedNumeric(f->DataType());
-    }
-    return s;
-}
-
-// A number as written for people: group separators and currency symbol go,
-// parentheses mark a negative amount.
-QString CleanNumber(QString text) {
-    const FormatSettings& fs = FormatSettings::Current();
-    text.remove(fs.thousandSeparator);
-    if (!fs.currencyString.isEmpty()) {
-        text.remove(fs.currencyString);
-    }
-    if (text.contains(QLatin1Char('('))) {
-        text.remove(QLatin1Char('('));
-        text.remove(QLatin1Char(')'));
-        text.prepend(QLatin1Char('-'));
-    }
-    return text;
 }
 
 // Restores the table's default values, controls and records when the import ends.
@@ -272,6 +330,7 @@ void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
     bool haveNames = false;
     std::vector<ImportSlot> columnMap;
     bool mapped = false;
+    std::unique_ptr<ImportRows> rows;
     int imported = 0;
     const std::string countVariable = t.VariableName(QStringLiteral("$RecCount"));
     while (reader.Next(line, lineNumber)) {
@@ -305,20 +364,12 @@ void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
                 ReportError(LoadString(msNoMatchingImportFields));
                 return;
             }
+            rows = OpenImportRows(t, columnMap);
         }
         const QStringList pieces = SplitCsvLine(line, o.delimiter);
         try {
-            ds.Append();
-            for (qsizetype i = 0; i < pieces.size() && i < qsizetype(columnMap.size()); ++i) {
-                const ImportSlot& s = columnMap[size_t(i)];
-                if (!s.field || !s.importable) {
-                    continue;
-                }
-                s.field->SetText(s.numeric ? CleanNumber(pieces[i]) : pieces[i]);
-            }
-            ds.Post();
+            rows->Append(pieces);
         } catch (const std::exception& e) {
-            RunGuarded([&] { ds.Cancel(); });
             std::string message = e.what();
             if (message.empty()) {
                 message = LoadString(msUnknownError);
@@ -329,7 +380,7 @@ void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
             return;
         }
         if (++imported % 500 == 0) {
-            SetVariable(countVariable, std::to_string(ds.RecordCount()));
+            SetVariable(countVariable, std::to_string(rows->RecordCount()));
         }
     }
     if (!mapped && o.matchFieldNames && haveNames) {

@@ -15,7 +15,7 @@ bool IsBlank(QChar c) {
     return c.unicode() <= ' ';
 }
 
-QString TrimBlanks(const QString& s) {
+QStringView TrimBlanks(QStringView s) {
     qsizetype b = 0, e = s.size();
     while (b < e && IsBlank(s[b])) {
         ++b;
@@ -67,9 +67,9 @@ QStringDecoder GuessDecoder(QIODevice& device) {
     return cp1252;
 }
 
-QString Unquote(const QString& piece) {
+QString Unquote(QStringView piece) {
     if (!piece.startsWith(QLatin1Char('"'))) {
-        return piece;
+        return piece.toString();
     }
     QString out;
     out.reserve(piece.size());
@@ -164,12 +164,12 @@ QStringList SplitCsvLine(const QString& line, const QString& delimiter) {
         bool isDelimiter = false;
         const qsizetype step = scan.Step(line, i, isDelimiter);
         if (isDelimiter) {
-            pieces.append(Unquote(TrimBlanks(line.mid(start, i - start))));
+            pieces.append(Unquote(TrimBlanks(QStringView(line).mid(start, i - start))));
             start = i + step;
         }
         i += step;
     }
-    pieces.append(Unquote(TrimBlanks(line.mid(start))));
+    pieces.append(Unquote(TrimBlanks(QStringView(line).mid(start))));
     return pieces;
 }
 
@@ -220,17 +220,24 @@ bool CsvLineReader::Fill() {
 }
 
 bool CsvLineReader::Next(QString& line, int& lineNumber) {
-    if (pending_.isEmpty() && !Fill() && pending_.isEmpty()) {
+    // Lines are taken from the front by moving pos_; what they leave is
+    // dropped once per block rather than once per line.
+    if (pos_ >= kBlockSize) {
+        pending_.remove(0, pos_);
+        pos_ = 0;
+    }
+    if (pos_ >= pending_.size() && !Fill() && pos_ >= pending_.size()) {
         return false;
     }
     lineNumber = physical_ + 1;
     LineScan scan(delimiter_);
-    for (qsizetype i = 0;;) {
+    for (qsizetype i = pos_;;) {
         while (i + scan.Lookahead() >= pending_.size() && Fill()) {
         }
         if (i >= pending_.size()) {
-            line = pending_; // a last line without a line break
+            line = pending_.mid(pos_); // a last line without a line break
             pending_.clear();
+            pos_ = 0;
             ++physical_;
             return true;
         }
@@ -242,8 +249,8 @@ bool CsvLineReader::Next(QString& line, int& lineNumber) {
                 pending_[end] == QLatin1Char('\n')) {
                 ++end;
             }
-            line = pending_.left(i);
-            pending_.remove(0, end);
+            line = pending_.mid(pos_, i - pos_);
+            pos_ = end;
             ++physical_;
             return true;
         }

@@ -56,6 +56,7 @@ private:
     QString encoding_;
     QStringDecoder decoder_;
     QString pending_;
+    qsizetype pos_ = 0; // where the next line starts in pending_
     bool atEnd_ = false;
     int physical_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
 #include "platform/data/jet/JetFunctions.h"
+#include "platform/data/jet/JetRowInserter.h"
 #include "platform/data/jet/JetSchema.h"
 #include "platform/data/jet/JetServerRecordSet.h"
 #include "platform/data/jet/JetSql.h"
@@ -109,6 +110,7 @@ Capabilities JetSession::capabilities() const {
     c.dropColumn = true;
     c.jetSql = true;
     c.multipleStatements = true;
+    c.rowInserter = true;
     return c;
 }
 
@@ -182,6 +184,11 @@ QList<Parameter> JetSession::procedureParameters(const QString& procedure) {
 
 std::unique_ptr<RecordSet> JetSession::schema(SchemaKind kind, const QList<Value>& r) {
     return jetSchema(db_, kind, r);
+}
+
+std::unique_ptr<RowInserter> JetSession::prepareInsert(const QString& table,
+                                                       const QStringList& columns) {
+    return openJetRowInserter(db_, table, columns);
 }
 
 void JetSession::beginTransaction() {

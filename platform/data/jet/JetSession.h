@@ -23,6 +23,8 @@ public:
                                    std::int64_t* rowsAffected) override;
     QList<Parameter> procedureParameters(const QString& procedure) override;
     std::unique_ptr<RecordSet> schema(SchemaKind kind, const QList<Value>& restrictions) override;
+    std::unique_ptr<RowInserter> prepareInsert(const QString& table,
+                                               const QStringList& columns) override;
     void beginTransaction() override;
     void commit() override;
     void rollback() override;

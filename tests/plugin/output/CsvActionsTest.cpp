@@ -3,7 +3,12 @@
 #include "tests/plugin/output/OutputHostFixture.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
 #include <QStringEncoder>
+#include <cstdlib>
 
 // Values in failure messages as text, not as arrays of QChar.
 void PrintTo(const QString& s, std::ostream* os) {
@@ -449,6 +454,231 @@ TEST_F(CsvActionsTest, UnknownTableIsReported) {
     ASSERT_TRUE(Table("Nope", "vrnExportToCSV", {Path("x.csv"), ""}));
     EXPECT_EQ(Error(), "The table Nope is not open.");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("x.csv"))));
+}
+
+// Records go straight into the table unless the table object has work per
+// record (here a script default for Home Town), then through its data set:
+// both ways keep the same values, stop at the same line with the same message
+// and leave the same rows behind.
+TEST_F(CsvActionsTest, BothWaysOfImportAgree) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* nameOptions;  // vrnSetFieldProperties for Name
+        bool uniqueNames = false; // a unique index on Name: the database refuses a post
+    };
+    const Case cases[] = {
+        {"good", "1,Ann,\"(1,234.50)\",3,True,\"a\r\nb\"\r\n2,\" Bo \",,,,,\r\n", "ReadOnly=No"},
+        {"bad value", "1,Ann,1,1\n2,Bob,2,2\n3,Cid,3,lots\n4,Dan,4,4\n", "ReadOnly=No"},
+        {"read-only field", "1,Ann,1,1\n", "ReadOnly=Yes"},
+        {"post refused", "1,Ann,1\n2,Bob,2\n3,ann,3\n4,Dan,4\n", "ReadOnly=No", true},
+    };
+    const std::string file = Path("ways.csv");
+    Table("Copy", "vrnOpenTable", {""});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.uniqueNames) {
+            kx::data::Connection db;
+            db.open(Jet());
+            db.execute(QStringLiteral("CREATE UNIQUE INDEX CopyNames ON Copy (Name)"));
+        }
+        ASSERT_TRUE(Table("Copy", "vrnSetFieldProperties", {"Name", c.nameOptions}));
+        Write(file, c.file);
+        std::string errors[2], rows[2], counts[2];
+        for (int way = 0; way < 2; ++way) {
+            ASSERT_TRUE(Table("Copy", "vrnSetFieldProperties",
+                              {"Home Town", way ? "DefaultValue=Nowhere" : "DefaultValue="}));
+            ImportIntoCopy(file, "");
+            errors[way] = Error();
+            rows[way] = Rows("SELECT Name, Amount, Qty, Active, Notes FROM Copy ORDER BY ID");
+            counts[way] = host_->variable("DB.Copy.$RecCount");
+        }
+        EXPECT_EQ(errors[0], errors[1]);
+        EXPECT_EQ(rows[0], rows[1]);
+        EXPECT_EQ(counts[0], counts[1]);
+        // The data set's way did get the default: it really went that way.
+        if (!rows[1].empty()) {
+            EXPECT_NE(Rows("SELECT [Home Town] FROM Copy").find("Nowhere"), std::string::npos);
+        }
+        if (c.uniqueNames) {
+            // Refused by the database, not replaced by another record.
+            EXPECT_EQ(errors[1].rfind("Line 3 of the import file: ", 0), 0u) << errors[1];
+            EXPECT_EQ(rows[1], "Ann|1|NULL|NULL|NULL\nBob|2|NULL|NULL|NULL");
+        }
+    }
+}
+
+// Dates, floating-point and currency values written and read with a comma as
+// the decimal separator come back exactly, with either delimiter.
+TEST_F(CsvActionsTest, DatesAndNumbersRoundTripInACommaDecimalLocale) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        kx::data::Connection db;
+        db.open(Jet());
+        const QString columns = QStringLiteral(
+            "(ID COUNTER PRIMARY KEY, Taken DATETIME, Ratio DOUBLE, Price CURRENCY)");
+        db.execute("CREATE TABLE Measures " + columns);
+        db.execute("CREATE TABLE Measures2 " + columns);
+        auto rs = db.openRecordSet(QStringLiteral("SELECT * FROM Measures"));
+        const struct {
+            QDateTime taken;
+            double ratio;
+            const char* price;
+        } rows[] = {
+            {QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC), 1234.5678, "-1234.5"},
+            {QDateTime(QDate(1999, 12, 31), QTime(0, 0), Qt::UTC), 0.1 + 0.2, "0.0001"},
+            {QDateTime(QDate(2000, 2, 29), QTime(23, 59, 59), Qt::UTC), -1.0 / 3, "922337.25"},
+        };
+        for (const auto& r : rows) {
+            rs->addNew();
+            rs->setValue(1, r.taken);
+            rs->setValue(2, r.ratio);
+            rs->setValue(3, QVariant::fromValue(*kx::data::Currency::fromText(r.price)));
+            rs->update();
+        }
+    }
+    ASSERT_TRUE(Table("Measures", "vrnOpenTable", {""}));
+    ASSERT_TRUE(Table("Measures2", "vrnOpenTable", {""}));
+    const std::string file = Path("de.csv");
+    for (const char* delimiter : {"", "Delimiter=;"}) {
+        SCOPED_TRACE(delimiter);
+        ASSERT_TRUE(Table("Measures2", "vrnEmptyTable"));
+        ASSERT_TRUE(Table("Measures", "vrnExportToCSV", {file, delimiter}));
+        ASSERT_EQ(Error(), "");
+        EXPECT_NE(Read(file).indexOf("1234,5678"), -1) << Read(file).toStdString();
+        ASSERT_TRUE(Table("Measures2", "vrnImportFromCSV", {file, delimiter}));
+        EXPECT_EQ(Error(), "");
+        EXPECT_EQ(Rows("SELECT Taken, Ratio, Price FROM Measures2 ORDER BY ID"),
+                  Rows("SELECT Taken, Ratio, Price FROM Measures ORDER BY ID"));
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM Measures2"), "3");
+    }
+}
+
+// Files of a published CSV test corpus that nobody here wrote (see
+// tests/fixtures/csv-spectrum/README.md), each against the values its JSON
+// file gives.
+TEST_F(CsvActionsTest, ImportReadsThePublishedCorpus) {
+    const QDir corpus(QStringLiteral(KX_TEST_CSV_CORPUS));
+    const QStringList names = corpus.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 10);
+    kx::data::Connection db;
+    db.open(Jet());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString base = name.chopped(4);
+        QFile json(corpus.filePath(base + ".json"));
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+        const QJsonDocument doc = QJsonDocument::fromJson(json.readAll());
+        const QJsonArray expected = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
+        // The columns in the file's order, from its header line.
+        QFile csv(corpus.filePath(name));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        const QStringList columns = QString::fromUtf8(csv.readLine()).trimmed().split(',');
+        const QString table = "Corpus_" + base;
+        QStringList defs;
+        for (const QString& c : columns) {
+            defs << "[" + c + "] MEMO";
+        }
+        db.execute(QStringLiteral("CREATE TABLE %1 (ID COUNTER PRIMARY KEY, %2)")
+                       .arg(table, defs.join(", ")));
+        // Outside files are read from a copy.
+        const std::string copy = Path("corpus.csv");
+        QFile::remove(QString::fromStdString(copy));
+        ASSERT_TRUE(QFile::copy(corpus.filePath(name), QString::fromStdString(copy)));
+        const std::string t = table.toStdString();
+        ASSERT_TRUE(Table(t, "vrnOpenTable", {""}));
+        ASSERT_TRUE(
+            Table(t, "vrnImportFromCSV", {copy, "ContainsFieldNames=True;MatchFieldNames=True"}));
+        EXPECT_EQ(Error(), "");
+        auto rs = db.openRecordSet(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table));
+        ASSERT_EQ(rs->recordCount(), expected.size());
+        int row = 0;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext(), ++row) {
+            const QJsonObject values = expected[row].toObject();
+            for (const QString& c : columns) {
+                EXPECT_EQ(rs->value(c).toString(), values.value(c).toString())
+                    << "row " << row << ", column " << c.toStdString();
+            }
+        }
+    }
+}
+
+// The import into a PostgreSQL table through ODBC (scripts/services/postgres.sh),
+// where records go through the table's data set: the same file cases give
+// the same values.
+TEST_F(CsvActionsTest, ImportIntoPostgresThroughOdbc) {
+    const char* cs = std::getenv("KX_TEST_PG_ODBC");
+    if (!cs || !*cs) {
+        FAIL() << "KX_TEST_PG_ODBC is not set: run scripts/test.sh, which starts "
+                  "scripts/services/postgres.sh";
+    }
+    kx::data::Connection pg;
+    pg.open(QString::fromUtf8(cs));
+    const QString table =
+        QStringLiteral("kx_csv_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+    pg.execute(QStringLiteral("CREATE TABLE %1 (id SERIAL PRIMARY KEY, name VARCHAR(50), "
+                              "notes TEXT, amount DOUBLE PRECISION)")
+                   .arg(table));
+    struct Case {
+        const char* what;
+        QByteArray file;
+        const char* options;
+        std::string rows; // name|notes|amount, in file order
+        const char* error;
+    };
+    const QByteArray utf16 =
+        Encoded(QStringConverter::Utf16LE, "name,notes\r\nZoë,Ωmega\r\n", true);
+    const Case cases[] = {
+        {"LF ends", "name,notes\nAnn,x\nBob,y\n", "", "Ann|x|NULL\nBob|y|NULL", ""},
+        {"CR ends, a line break kept in quotes", "name,notes\rAnn,\"a\r\nb\"\rBob,\"c\nd\"", "",
+         "Ann|a\r\nb|NULL\nBob|c\nd|NULL", ""},
+        {"stray quote", "name,notes\n12\" pipe,x\nBob,y\n", "", "12\" pipe|x|NULL\nBob|y|NULL", ""},
+        {"blanks", "name,notes\n  Ann  ,\"  keep  \"\n", "", "Ann|  keep  |NULL", ""},
+        {"overlapping delimiters", "name||notes\n\"a|\"||\"|b\"\n", "Delimiter=||", "a|||b|NULL",
+         ""},
+        {"Windows-1252 without a mark", "name,notes\nJos\xe9,\xb5m\n", "", "José|µm|NULL", ""},
+        {"UTF-16 with a mark", utf16, "", "Zoë|Ωmega|NULL", ""},
+        {"empty values", "name,notes\n\"\",\n", "", "||NULL", ""},
+        {"numbers cleaned", "name,amount\nAnn,\"(1,234.50)\"\n", "", "Ann|NULL|-1234.5", ""},
+        {"bad line mid-file", "name,amount\nAnn,1\nBob,lots\nCid,3\n", "", "Ann|NULL|1",
+         "Line 3 of the import file: "},
+    };
+    host_->exec("vrnOpenDatabase", {"PG", cs});
+    ASSERT_EQ(host_->variable("[vrnError]"), "");
+    const std::string t = table.toStdString();
+    ASSERT_TRUE(host_->exec("vrnOpenTable", {"PG", t, ""}));
+    ASSERT_EQ(Error(), "");
+    const std::string file = Path("pg.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pg.execute("DELETE FROM " + table);
+        Write(file, c.file);
+        ASSERT_TRUE(host_->exec(
+            "vrnImportFromCSV",
+            {"PG", t, file,
+             std::string(c.options) + ";ContainsFieldNames=True;MatchFieldNames=True"}));
+        if (*c.error) {
+            EXPECT_EQ(Error().rfind(c.error, 0), 0u) << Error();
+        } else {
+            EXPECT_EQ(Error(), "");
+        }
+        auto rs = pg.openRecordSet("SELECT name, notes, amount FROM " + table + " ORDER BY id");
+        QStringList rows;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            QStringList values;
+            for (int i = 0; i < 3; ++i) {
+                const QVariant v = rs->value(i);
+                values << (v.isNull() ? QStringLiteral("NULL")
+                           : v.userType() == qMetaTypeId<kx::data::Currency>()
+                               ? v.value<kx::data::Currency>().toText()
+                               : v.toString());
+            }
+            rows << values.join('|');
+        }
+        EXPECT_EQ(rows.join('\n').toStdString(), c.rows);
+    }
+    host_->exec("vrnCloseDatabase", {"PG"});
+    pg.execute("DROP TABLE " + table);
 }
 
 } // namespace
