@@ -9,6 +9,7 @@
 #include "plugin/base/Tokens.h"
 #include "tests/fuzz/FuzzInput.h"
 
+#include <QColor>
 #include <QFont>
 #include <QGuiApplication>
 
