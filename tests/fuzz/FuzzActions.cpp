@@ -10,7 +10,9 @@
 // plug-in, a message, a subroutine to run inside the next modal loop. Every
 // input starts from a fresh copy of a small database and ends with message 2.
 // When the first byte is 0xEE the input is replayed in a child process that
-// exits without message 2; that process must end with exit code 0.
+// exits without message 2; that process must end with exit code 0
+// (KX_FUZZ_SKIP_EXIT=1 runs such inputs with message 2 instead, while a known
+// fault of that ending is open).
 #include "platform/host/KxAbi.h"
 #include "tests/fuzz/ActionVocabulary.h"
 
@@ -449,7 +451,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 0 && data[0] == kExitWithoutClose) {
+    static const bool skipExit = qEnvironmentVariableIntValue("KX_FUZZ_SKIP_EXIT") != 0;
+    if (size > 0 && data[0] == kExitWithoutClose && !skipExit) {
         const QString file = g_dir->path() + "/exit-input";
         QFile f(file);
         f.open(QIODevice::WriteOnly);

@@ -1,5 +1,5 @@
 // A host that ends without message 2 must end cleanly: each way of ending runs
-// kx_plain_host as a child process, with and without a platform chosen.
+// kx_plain_host (no Qt) or kx_widget_host (Qt widgets) as a child process.
 #include "tests/support/FakeHost.h"
 
 #include <spawn.h>
@@ -42,12 +42,12 @@ std::string Describe(const ::testing::TestParamInfo<Ending>& info) {
     return Name(info.param);
 }
 
-class PlainHostExit : public ::testing::TestWithParam<Ending> {};
-
-TEST_P(PlainHostExit, EndsWithoutASignal) {
+// Runs a host program as a child process with the ending, the plug-in and a
+// new folder, without a display; returns its wait status.
+int RunHost(const std::string& hostProgram, const Ending& ending) {
     namespace fs = std::filesystem;
     std::string folder = (fs::temp_directory_path() / "kxplain-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    EXPECT_NE(mkdtemp(folder.data()), nullptr);
 
     // No display either way: without a platform the plug-in picks offscreen.
     std::vector<std::string> env;
@@ -57,7 +57,7 @@ TEST_P(PlainHostExit, EndsWithoutASignal) {
             env.emplace_back(*e);
         }
     }
-    if (GetParam().offscreen) {
+    if (ending.offscreen) {
         env.emplace_back("QT_QPA_PLATFORM=offscreen");
     }
     std::vector<char*> envp;
@@ -66,21 +66,43 @@ TEST_P(PlainHostExit, EndsWithoutASignal) {
     }
     envp.push_back(nullptr);
 
-    std::string program = KX_PLAIN_HOST_PATH;
-    std::string how = GetParam().how;
+    std::string program = hostProgram;
+    std::string how = ending.how;
     std::string plugin = PluginPath();
     std::vector<char*> argv{program.data(), how.data(), plugin.data(), folder.data(), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    int status = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+    return status;
+}
 
+void ExpectCleanEnd(int status) {
     EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+class PlainHostExit : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(PlainHostExit, EndsWithoutASignal) {
+    ExpectCleanEnd(RunHost(KX_PLAIN_HOST_PATH, GetParam()));
+}
+
+// A Qt host whose page shows a table's grid: the plug-in's windows are
+// children of the host's at the end.
+class WidgetHostExit : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(WidgetHostExit, EndsWithoutASignal) {
+    ExpectCleanEnd(RunHost(KX_WIDGET_HOST_PATH, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WidgetHostExit,
+                         ::testing::Values(Ending{"return", true}, Ending{"exit", true},
+                                           Ending{"static", true}),
+                         Describe);
 
 INSTANTIATE_TEST_SUITE_P(Endings, PlainHostExit,
                          ::testing::Values(Ending{"return", true}, Ending{"return", false},
