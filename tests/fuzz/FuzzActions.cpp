@@ -420,14 +420,15 @@ QTemporaryDir* g_dir = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Kept to the end of the process: Qt cannot be torn down from exit handlers.
+    auto* app = new QApplication(*argc, *argv);
     g_dir = new QTemporaryDir();
     for (int i = 0; i < 2; ++i) {
         g_host.pages[i] = new QWidget();
         g_host.pages[i]->resize(640, 400);
         g_host.pages[i]->show();
     }
-    auto* modalAnswer = new QTimer(&app);
+    auto* modalAnswer = new QTimer(app);
     QObject::connect(modalAnswer, &QTimer::timeout, &AnswerModal);
     modalAnswer->start(20);
     LoadPlugin();

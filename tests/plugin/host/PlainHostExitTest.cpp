@@ -101,7 +101,7 @@ TEST_P(WidgetHostExit, EndsWithoutASignal) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, WidgetHostExit,
                          ::testing::Values(Ending{"return", true}, Ending{"exit", true},
-                                           Ending{"static", true}),
+                                           Ending{"leak", true}),
                          Describe);
 
 INSTANTIATE_TEST_SUITE_P(Endings, PlainHostExit,

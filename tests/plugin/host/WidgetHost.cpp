@@ -4,7 +4,7 @@
 // first argument names:
 //   return   destroys its QApplication and returns from main
 //   exit     calls exit(0) while its QApplication is still alive
-//   static   its QApplication is a static object, torn down after the plug-in's
+//   leak     returns from main and never destroys its QApplication
 // Usage: kx_widget_host <ending> <plug-in> <folder>
 // Exit codes: 0 fine, 2 bad usage, 3 the plug-in did not load or an action failed.
 #include "platform/host/KxAbi.h"
@@ -122,16 +122,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string how = argv[1];
-    if (how != "return" && how != "exit" && how != "static") {
+    if (how != "return" && how != "exit" && how != "leak") {
         return 2;
     }
     int qtArgc = 1;
-    std::unique_ptr<QApplication> onStack;
-    if (how == "static") {
-        static QApplication app(qtArgc, argv);
-    } else {
-        onStack = std::make_unique<QApplication>(qtArgc, argv);
-    }
+    auto app = std::make_unique<QApplication>(qtArgc, argv);
     auto page = std::make_unique<QWidget>();
     page->resize(400, 300);
     page->show();
@@ -141,8 +136,9 @@ int main(int argc, char** argv) {
     if (how == "exit") {
         std::exit(0);
     }
-    if (how == "static") {
+    if (how == "leak") {
         page.release(); // a host's windows live as long as its application
+        app.release();
     }
     g_page = nullptr;
     return 0;
