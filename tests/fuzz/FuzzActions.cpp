@@ -320,6 +320,12 @@ void AnswerModal() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal)
         modal = QApplication::activePopupWidget();
+    // A window with its own message loop (the value list) is any other visible
+    // top-level window.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!modal && w->isVisible() && w != g_host.pages[0] && w != g_host.pages[1])
+            modal = w;
+    }
     if (!modal)
         return;
     if (g_host.modalBody >= 0 && g_host.modalBody < int(g_host.bodies.size()) &&
