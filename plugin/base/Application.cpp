@@ -21,8 +21,11 @@ namespace {
 // Marks an application the plug-in started itself without a display.
 constexpr const char* kHeadlessProperty = "kxPlugInHeadless";
 
-// The application the plug-in made because its host had none; freed at unload.
+// The application the plug-in made because its host had none, and the
+// arguments it keeps references to; freed at unload.
 QApplication* g_ownApplication = nullptr;
+int* g_ownArgc = nullptr;
+char** g_ownArgv = nullptr;
 
 // Set at unload: from then on no dialog and no new application.
 bool g_closing = false;
@@ -55,10 +58,10 @@ QApplication* EnsureApplication() {
         qputenv("QT_QPA_PLATFORM", platforms.isEmpty() ? "offscreen" : platforms + ";offscreen");
     }
     // QApplication keeps references to argc and argv for its whole life, which
-    // may be longer than this library's; so they live on the heap for good.
-    int* argc = new int(1);
-    char** argv = new char* [2] { qstrdup("KestromVarnel"), nullptr };
-    auto* app = new QApplication(*argc, argv);
+    // may be longer than this library's; so they live on the heap until it goes.
+    g_ownArgc = new int(1);
+    g_ownArgv = new char* [2] { qstrdup("KestromVarnel"), nullptr };
+    auto* app = new QApplication(*g_ownArgc, g_ownArgv);
     g_ownApplication = app;
     // Leave the host's environment as it was; Qt read it above.
     if (chooseOffscreen) {
@@ -86,10 +89,20 @@ void EndDialogs() {
 }
 
 void FreeOwnApplication() {
-    if (g_ownApplication && QCoreApplication::instance() == g_ownApplication) {
-        delete g_ownApplication;
+    if (!g_ownApplication) {
+        return;
     }
+    if (QCoreApplication::instance() != g_ownApplication) {
+        g_ownApplication = nullptr; // gone another way: its arguments may still be read
+        return;
+    }
+    delete g_ownApplication;
     g_ownApplication = nullptr;
+    delete[] g_ownArgv[0];
+    delete[] g_ownArgv;
+    delete g_ownArgc;
+    g_ownArgv = nullptr;
+    g_ownArgc = nullptr;
 }
 
 bool CanShowDialogs() {

@@ -1,5 +1,5 @@
 // A host that ends without message 2 must end cleanly: each way of ending runs
-// kx_plain_host as a child process, with and without a platform chosen.
+// kx_plain_host (no Qt) or kx_widget_host (Qt widgets) as a child process.
 #include "tests/support/FakeHost.h"
 
 #include <spawn.h>
@@ -43,12 +43,19 @@ std::string Describe(const ::testing::TestParamInfo<Ending>& info) {
     return Name(info.param);
 }
 
-class PlainHostExit : public ::testing::TestWithParam<Ending> {};
+// How a host process ended: its wait status, and the BLOB file it wrote down
+// in blob.txt of its folder (the plain host only).
+struct HostEnd {
+    int status;
+    std::string blob;
+};
 
-TEST_P(PlainHostExit, EndsWithoutASignal) {
+// Runs a host program as a child process with the ending, the plug-in and a
+// new folder, without a display.
+HostEnd RunHost(const std::string& hostProgram, const Ending& ending) {
     namespace fs = std::filesystem;
     std::string folder = (fs::temp_directory_path() / "kxplain-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    EXPECT_NE(mkdtemp(folder.data()), nullptr);
 
     // No display either way: without a platform the plug-in picks offscreen.
     std::vector<std::string> env;
@@ -58,7 +65,7 @@ TEST_P(PlainHostExit, EndsWithoutASignal) {
             env.emplace_back(*e);
         }
     }
-    if (GetParam().offscreen) {
+    if (ending.offscreen) {
         env.emplace_back("QT_QPA_PLATFORM=offscreen");
     }
     std::vector<char*> envp;
@@ -67,34 +74,57 @@ TEST_P(PlainHostExit, EndsWithoutASignal) {
     }
     envp.push_back(nullptr);
 
-    std::string program = KX_PLAIN_HOST_PATH;
-    std::string how = GetParam().how;
+    std::string program = hostProgram;
+    std::string how = ending.how;
     std::string plugin = PluginPath();
     std::vector<char*> argv{program.data(), how.data(), plugin.data(), folder.data(), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    std::string blob;
+    int status = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    HostEnd end{status, {}};
     if (FILE* in = std::fopen((folder + "/blob.txt").c_str(), "r")) {
         char line[4096] = {};
-        blob = std::fgets(line, sizeof line, in) ? line : "";
+        end.blob = std::fgets(line, sizeof line, in) ? line : "";
         std::fclose(in);
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+    return end;
+}
 
-    // The picture's file lived in a folder of the process's own, gone with it.
-    ASSERT_FALSE(blob.empty());
-    const fs::path blobFolder = fs::path(blob).parent_path();
-    EXPECT_NE(blobFolder, fs::temp_directory_path());
-    EXPECT_EQ(blobFolder.parent_path(), fs::temp_directory_path());
-    EXPECT_FALSE(fs::exists(blobFolder)) << blobFolder;
-
+void ExpectCleanEnd(int status) {
     EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+class PlainHostExit : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(PlainHostExit, EndsWithoutASignal) {
+    namespace fs = std::filesystem;
+    const HostEnd end = RunHost(KX_PLAIN_HOST_PATH, GetParam());
+    ExpectCleanEnd(end.status);
+    // The picture's file lived in a folder of the process's own, gone with it.
+    ASSERT_FALSE(end.blob.empty());
+    const fs::path blobFolder = fs::path(end.blob).parent_path();
+    EXPECT_NE(blobFolder, fs::temp_directory_path());
+    EXPECT_EQ(blobFolder.parent_path(), fs::temp_directory_path());
+    EXPECT_FALSE(fs::exists(blobFolder)) << blobFolder;
+}
+
+// A Qt host whose page shows a table's grid: the plug-in's windows are
+// children of the host's at the end.
+class WidgetHostExit : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(WidgetHostExit, EndsWithoutASignal) {
+    ExpectCleanEnd(RunHost(KX_WIDGET_HOST_PATH, GetParam()).status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WidgetHostExit,
+                         ::testing::Values(Ending{"return", true}, Ending{"exit", true},
+                                           Ending{"leak", true}),
+                         Describe);
 
 INSTANTIATE_TEST_SUITE_P(Endings, PlainHostExit,
                          ::testing::Values(Ending{"return", true}, Ending{"return", false},

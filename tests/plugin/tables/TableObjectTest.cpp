@@ -632,6 +632,26 @@ TEST_F(TableObjectTest, MovesThroughForeignPagesLeaveNoWrappers) {
     EXPECT_EQ(QGuiApplication::allWindows().size(), windows);
 }
 
+// A table closed while its grid is shown in a page, by itself or with its
+// database, leaves nothing behind that the next pass of the event loop trips on.
+TEST_F(TableObjectTest, ClosingAShownGridLeavesTheEventLoopSound) {
+    PageObject page;
+    page.resize(400, 300);
+    page.show();
+    host_->objectWindows["Page"] = std::to_string(page.winId());
+    const std::vector<std::vector<std::string>> closes = {{"vrnCloseTable", "DB", "Clients"},
+                                                          {"vrnCloseDatabase", "DB"}};
+    for (const auto& close : closes) {
+        SCOPED_TRACE(close[0]);
+        Table("vrnOpenTable", {""});
+        Table("vrnShowGrid", {"Page"});
+        ASSERT_EQ(Error(), "");
+        Exec(close[0], {close.begin() + 1, close.end()});
+        EXPECT_EQ(Error(), "");
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(TableObjectTest, EmptyStatementResultWritesZerosAndRunsTheChangeSubroutine) {
     Table("vrnOpenTable", {"OnChange"});
     host_->scriptCommands.clear();
