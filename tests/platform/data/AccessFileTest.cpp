@@ -276,11 +276,14 @@ TEST_F(AccessFile, ConversionKeepsTextInAnyLanguageAndNeverOverwrites) {
     use("test2V1997.mdb");
     const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
     convertAccessFile(path, QStringLiteral("Data Source=%1").arg(copy));
-    Connection to;
-    to.open(jet(copy));
-    auto rs = to.openTable(QStringLiteral("MSP_PROJECTS"));
-    EXPECT_EQ(rs->value(QStringLiteral("PROJ_OPT_CURRENCY_SYMBOL")), Value(QStringLiteral("£")));
-    to.close();
+    {
+        // A record set holds the database (and its lock file) while it lives.
+        Connection to;
+        to.open(jet(copy));
+        auto rs = to.openTable(QStringLiteral("MSP_PROJECTS"));
+        EXPECT_EQ(rs->value(QStringLiteral("PROJ_OPT_CURRENCY_SYMBOL")),
+                  Value(QStringLiteral("£")));
+    }
 
     const QByteArray copyBefore = digest(copy);
     EXPECT_EQ(
@@ -290,7 +293,8 @@ TEST_F(AccessFile, ConversionKeepsTextInAnyLanguageAndNeverOverwrites) {
     EXPECT_EQ(
         errorText([&] { convertAccessFile(path, QStringLiteral("Data Source=%1").arg(path)); }),
         QStringLiteral("Database already exists."));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2)
+        << QDir(dir.path()).entryList(QDir::Files).join(u' ').toStdString();
 }
 
 } // namespace
