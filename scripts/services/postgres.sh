@@ -22,6 +22,9 @@ CommLog=0
 
 [SQLite3]
 Driver=$odbclib/libsqlite3odbc.so
+
+[MDBTools]
+Driver=$odbclib/libmdbodbc.so
 INI
     : >"$dir/odbc/odbc.ini"
     export ODBCSYSINI="$dir/odbc"
