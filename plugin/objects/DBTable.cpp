@@ -404,6 +404,11 @@ void TADOTableForm::ShowInPageObject(const std::string& pageObject) {
 
 void TADOTableForm::HideFromPageObject() {
     CommitEdits(false);
+    // The page remembers the grid as the widget to focus when it is next
+    // activated, even while it is not active; that memory must not outlive
+    // the table window's place in the page.
+    if (QWidget* focus = window_->window()->focusWidget(); focus && window_->isAncestorOf(focus))
+        focus->clearFocus();
     window_->hide();
     window_->clearMask();
     if (window_->windowHandle() && window_->windowHandle()->parent() && !window_->parentWidget()) {

@@ -636,7 +636,7 @@ TEST_F(TableObjectTest, MovesThroughForeignPagesLeaveNoWrappers) {
 // database, leaves nothing behind that the next pass of the event loop trips on.
 // Still crashes in Qt's window activation on that pass; kept as the
 // reproduction until fixed (run with --gtest_also_run_disabled_tests).
-TEST_F(TableObjectTest, DISABLED_ClosingAShownGridLeavesTheEventLoopSound) {
+TEST_F(TableObjectTest, ClosingAShownGridLeavesTheEventLoopSound) {
     PageObject page;
     page.resize(400, 300);
     page.show();
