@@ -88,6 +88,18 @@ void EndDialogs() {
     g_closing = true;
 }
 
+namespace {
+bool g_leaveWidgets = false;
+} // namespace
+
+void LeaveWidgetsAlone() {
+    g_leaveWidgets = true;
+}
+
+bool WidgetsLeftAlone() {
+    return g_leaveWidgets;
+}
+
 void FreeOwnApplication() {
     if (!g_ownApplication) {
         return;

@@ -25,6 +25,14 @@ bool RequireWidgets();
 // since the host may be gone and Qt half torn down.
 void EndDialogs();
 
+// Called at unload when the process is exiting: from then on no window of the
+// plug-in is hidden, detached or freed, since Qt's statics may already be gone;
+// tables only close their data. The windows go with the process.
+void LeaveWidgetsAlone();
+
+// True after LeaveWidgetsAlone().
+bool WidgetsLeftAlone();
+
 // Frees the application EnsureApplication made (if it made one), so that no
 // instance of this library's outlives it; called at unload while the process
 // goes on. At process exit it is leaked instead: Qt's own statics may be gone.

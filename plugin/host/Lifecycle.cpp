@@ -21,6 +21,9 @@ void UnloadPlugIn(bool processExiting) {
     // call it; after message 2 nothing is left open that would.
     Host() = HostLink{};
     EndDialogs();
+    if (processExiting) {
+        LeaveWidgetsAlone();
+    }
     FreeDatabaseRegistry();
     RemoveBlobFolder(); // its files went with their tables
     if (!processExiting) {

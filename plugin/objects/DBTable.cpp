@@ -33,6 +33,8 @@
 #include <QPlainTextEdit>
 #include <QWindow>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kx::plugin {
 
@@ -138,6 +140,17 @@ TADOTableForm::TADOTableForm(TADOForm& owner, const std::string& name)
     };
 }
 
+namespace {
+
+// What a table leaves to the process at exit; reachable, so that a leak
+// checker does not count it.
+std::vector<void*>& LeftToTheProcess() {
+    static auto* kept = new std::vector<void*>;
+    return *kept;
+}
+
+} // namespace
+
 TADOTableForm::~TADOTableForm() {
     // No handler may run into a half-destroyed object.
     dataSet_->AfterOpen = nullptr;
@@ -148,15 +161,23 @@ TADOTableForm::~TADOTableForm() {
     dataSource_->OnDataChange = nullptr;
     dataSource_->OnStateChange = nullptr;
     dataSource_->OnUpdateData = nullptr;
-    // A destructor reports nothing: a report runs host callbacks.
-    try {
-        DetachEditControls();
-        window_->DBGrid().SetDataSource(nullptr);
-    } catch (...) {
+    if (WidgetsLeftAlone()) {
+        // Process exit: the window and its links to the data go with the
+        // process; the data below is still closed. The grid's link must not
+        // see the data source go.
+        LeftToTheProcess().push_back(dataSource_.release());
+        LeftToTheProcess().push_back(std::exchange(window_, nullptr));
+    } else {
+        // A destructor reports nothing: a report runs host callbacks.
+        try {
+            DetachEditControls();
+            window_->DBGrid().SetDataSource(nullptr);
+        } catch (...) {
+        }
+        QObject::disconnect(pageDestroyed_);
+        ReleaseForeignPage();
+        delete window_;
     }
-    QObject::disconnect(pageDestroyed_);
-    ReleaseForeignPage();
-    delete window_;
     ClearBlobList();
     dataSource_.reset();
     try {
@@ -273,7 +294,7 @@ void TADOTableForm::CloseTableObject() {
             ReportException(e);
         }
     }
-    if (window_->isVisible() || !pageObject_.empty()) {
+    if (!WidgetsLeftAlone() && (window_->isVisible() || !pageObject_.empty())) {
         HideFromPageObject();
     }
     ClearStatusVariables();

@@ -121,13 +121,10 @@ TEST_P(WidgetHostExit, EndsWithoutASignal) {
     ExpectCleanEnd(RunHost(KX_WIDGET_HOST_PATH, GetParam()).status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, WidgetHostExit, ::testing::Values(Ending{"return", true}),
+INSTANTIATE_TEST_SUITE_P(Endings, WidgetHostExit,
+                         ::testing::Values(Ending{"return", true}, Ending{"exit", true},
+                                           Ending{"leak", true}),
                          Describe);
-// Still crash: at process exit the unload closes the tables through Qt
-// (hiding a grid shown in a page of the host) after Qt is gone. Kept as the
-// reproduction until that is fixed; run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Endings, WidgetHostExit,
-                         ::testing::Values(Ending{"exit", true}, Ending{"leak", true}), Describe);
 
 INSTANTIATE_TEST_SUITE_P(Endings, PlainHostExit,
                          ::testing::Values(Ending{"return", true}, Ending{"return", false},
