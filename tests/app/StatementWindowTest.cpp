@@ -109,7 +109,9 @@ protected:
 
     void answerModal() {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == answering) {
+        // The report's progress window is modal while a report is prepared
+        // and closes by itself; nobody answers it.
+        if (!w || w == answering || w->objectName() == QLatin1String("reportProgress")) {
             return;
         }
         if (!answers.empty()) {
