@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     case 2: {
-        FontSpec spec = ParseFontSpec(first);
-        ApplyFontSpec(second, spec);
-        QFont font = ToQFont(spec);
+        FontSpec parsed = ParseFontSpec(first);
+        ApplyFontSpec(second, parsed);
+        QFont font = ToQFont(parsed);
         ApplyFontSpec(first, font);
         CharsetFromName(second);
         ParseFontStyle(second);
