@@ -311,6 +311,26 @@ TEST(StatementDatabaseWriter, FailureLeavesTheOldFileAndNoLeftovers) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"PenwickDB.mdb"});
 }
 
+TEST(StatementDatabaseWriter, LeavesAFileInUseAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("PenwickDB.mdb");
+    QString error;
+    ASSERT_TRUE(kx::statement::writeStatementDatabase(path, "pw", &error)) << error.toStdString();
+    const QByteArray before = fileBytes(path);
+    {
+        Connection user;
+        user.open(jet(path, "pw"));
+        EXPECT_FALSE(kx::statement::writeStatementDatabase(path, "pw", &error));
+        EXPECT_TRUE(error.contains("already in use")) << error.toStdString();
+        EXPECT_EQ(fileBytes(path), before);
+        // The open connection still works on the file it opened.
+        EXPECT_EQ(user.openTable("StatementTransactions")->recordCount(), 1);
+        user.close();
+    }
+    EXPECT_TRUE(kx::statement::writeStatementDatabase(path, "pw", &error)) << error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"PenwickDB.mdb"});
+}
+
 TEST(StatementDatabaseWriter, RefusesAnEmptyPasswordAndReadsOnlyAScriptThatHasOne) {
     QTemporaryDir dir;
     QString error, password;

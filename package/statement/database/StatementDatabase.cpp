@@ -5,6 +5,7 @@
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
 #include "platform/data/jet/DatabaseFile.h"
+#include "platform/data/jet/DatabaseLock.h"
 #include "platform/io/FileError.h"
 #include "platform/io/StagedFile.h"
 
@@ -265,6 +266,10 @@ bool writeStatementDatabase(const QString& path, const QString& password, QStrin
             db.commit();
             db.close();
         }
+        // A publication with the old file open would go on writing to a file
+        // that is no longer the database.
+        data::DatabaseLock inUse(QFileInfo(path).absoluteFilePath(),
+                                 data::DatabaseLock::Mode::Exclusive);
         staged.Commit();
         return true;
     } catch (const data::DataError& e) {
