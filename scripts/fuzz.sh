@@ -46,7 +46,10 @@ for t in "${selected[@]}"; do
   extra=()
   # The plug-in keeps Qt's caches for the life of the process: leaks are the
   # sanitizer suite's business there.
-  [ "$name" = Actions ] && extra=(-detect_leaks=0 -timeout=60)
+  # Its resident size climbs in steps to about 1 GB as Qt's font, glyph and pixmap caches
+  # and the sanitizer's quarantine fill, then levels off; libFuzzer's 2 GB default would cut
+  # long runs short.
+  [ "$name" = Actions ] && extra=(-detect_leaks=0 -timeout=60 -rss_limit_mb=4096)
   echo "== kx_fuzz_$name for ${seconds}s"
   if ! (cd "$dir" && "$build/bin/kx_fuzz_$name" -max_total_time="$seconds" -max_len="$maxlen" \
         -print_final_stats=1 "${extra[@]}" corpus "$top/$seeds" >run.log 2>&1); then

@@ -95,6 +95,56 @@ protected:
         QCoreApplication::sendEvent(view, &e);
     }
 
+    // The grid and table events whose subroutine may close or reload the
+    // table that raised them.
+    struct EventCase {
+        const char* path;
+        const char* subroutine;
+        std::function<void()> fire;
+    };
+    std::vector<EventCase> EventCases() {
+        return {
+            {"change subroutine of a move", "Changed",
+             [] {
+                 ExecAction(207, Params({"DB", "T"}).data());
+             }},
+            {"double click", "Dbl",
+             [this] {
+                 Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 1, 0);
+                 Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 1, 0);
+                 Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, 1, 0);
+             }},
+            {"right click", "Right",
+             [this] {
+                 Mouse(QEvent::MouseButtonPress, Qt::RightButton, 1, 0);
+                 Mouse(QEvent::MouseButtonRelease, Qt::RightButton, 1, 0);
+             }},
+            {"end of scroll", "Changed",
+             [this] {
+                 t_->DBGrid().OnEndScroll();
+                 QCoreApplication::sendPostedEvents(&t_->Window());
+             }},
+            {"title click", "Changed",
+             [this] {
+                 Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 1, -1);
+                 Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 1, -1);
+             }},
+        };
+    }
+    // Opens T afresh with its three subroutines and shows its window.
+    void OpenWithSubroutines() {
+        if (!Databases().Find("DB")) {
+            ASSERT_TRUE(ExecAction(200, Params({"DB", path_.toStdString()}).data()));
+        }
+        ASSERT_TRUE(ExecAction(202, Params({"DB", "T", "Changed"}).data()));
+        db_ = Databases().Find("DB");
+        t_ = db_->FindTable("T");
+        ASSERT_TRUE(t_);
+        t_->SetDoubleClickSubroutine("Dbl");
+        t_->SetRightClickSubroutine("Right");
+        t_->Window().show();
+    }
+
     QTemporaryDir dir_;
     QString path_;
     TADOForm* db_ = nullptr;
@@ -274,51 +324,10 @@ TEST_F(TableEventsTest, StatementWithoutRowsKeepsTheData) {
 // the subroutine (it is freed when the outermost action or event returns),
 // and the closed table must not write its variables again.
 TEST_F(TableEventsTest, SubroutineClosingItsOwnTableLeavesTheEventIntact) {
-    struct Case {
-        const char* path;
-        const char* subroutine;
-        std::function<void()> fire;
-    };
-    const Case cases[] = {
-        {"change subroutine of a move", "Changed",
-         [] {
-             ExecAction(207, Params({"DB", "T"}).data());
-         }},
-        {"double click", "Dbl",
-         [this] {
-             Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 1, 0);
-             Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 1, 0);
-             Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, 1, 0);
-         }},
-        {"right click", "Right",
-         [this] {
-             Mouse(QEvent::MouseButtonPress, Qt::RightButton, 1, 0);
-             Mouse(QEvent::MouseButtonRelease, Qt::RightButton, 1, 0);
-         }},
-        {"end of scroll", "Changed",
-         [this] {
-             t_->DBGrid().OnEndScroll();
-             QCoreApplication::sendPostedEvents(&t_->Window());
-         }},
-        {"title click", "Changed",
-         [this] {
-             Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 1, -1);
-             Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 1, -1);
-         }},
-    };
     for (const bool wholeDatabase : {false, true}) {
-        for (const Case& c : cases) {
+        for (const EventCase& c : EventCases()) {
             SCOPED_TRACE(std::string(c.path) + (wholeDatabase ? ", database closed" : ""));
-            if (!Databases().Find("DB")) {
-                ASSERT_TRUE(ExecAction(200, Params({"DB", path_.toStdString()}).data()));
-            }
-            ASSERT_TRUE(ExecAction(202, Params({"DB", "T", "Changed"}).data()));
-            db_ = Databases().Find("DB");
-            t_ = db_->FindTable("T");
-            ASSERT_TRUE(t_);
-            t_->SetDoubleClickSubroutine("Dbl");
-            t_->SetRightClickSubroutine("Right");
-            t_->Window().show();
+            OpenWithSubroutines();
             QPointer<QWidget> window = &t_->Window();
             bool ran = false;
             bool aliveAfterClose = false;
@@ -345,6 +354,61 @@ TEST_F(TableEventsTest, SubroutineClosingItsOwnTableLeavesTheEventIntact) {
             if (!wholeDatabase) {
                 EXPECT_EQ(db_->FindTable("T"), nullptr);
             }
+        }
+    }
+}
+
+TEST_F(TableEventsTest, SubroutineReloadingItsOwnTableLeavesTheEventIntact) {
+    // What the subroutine does, and whether the table keeps its window.
+    struct Reload {
+        const char* what;
+        std::function<void()> run;
+        bool sameWindow;
+    };
+    const Reload reloads[] = {
+        {"query",
+         [] {
+             ExecAction(205, Params({"DB", "T", "Qty = 2"}).data());
+         },
+         true},
+        {"refresh",
+         [] {
+             ExecAction(273, Params({"DB", "T"}).data());
+         },
+         true},
+        {"reopen",
+         [] {
+             ExecAction(203, Params({"DB", "T"}).data());
+             ExecAction(202, Params({"DB", "T", "Changed"}).data());
+         },
+         false},
+    };
+    for (const Reload& reload : reloads) {
+        for (const EventCase& c : EventCases()) {
+            SCOPED_TRACE(std::string(c.path) + ", " + reload.what);
+            OpenWithSubroutines();
+            QPointer<QWidget> window = &t_->Window();
+            bool ran = false;
+            g_onScript = [&](const std::string& command) {
+                if (ran || command != "GoSub \"" + std::string(c.subroutine) + "\"") {
+                    return;
+                }
+                ran = true;
+                reload.run();
+            };
+            c.fire();
+            g_onScript = nullptr;
+            EXPECT_TRUE(ran);
+            EXPECT_EQ(g_vars["[vrnError]"], "");
+            TADOTableForm* now = db_->FindTable("T");
+            ASSERT_TRUE(now);
+            EXPECT_EQ(!window.isNull() && &now->Window() == window.data(), reload.sameWindow);
+            EXPECT_NE(Var("Name"), "") << "the reloaded table is positioned on a record";
+            if (std::string(reload.what) == "query") {
+                EXPECT_EQ(Var("Name"), "two");
+                EXPECT_EQ(now->ADODataSet().RecordCount(), 1);
+            }
+            ExecAction(203, Params({"DB", "T"}).data());
         }
     }
 }
