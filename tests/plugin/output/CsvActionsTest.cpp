@@ -200,6 +200,30 @@ TEST_F(CsvActionsTest, ImportWithHeaderMatchesNamesOrReportsNoMatch) {
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM Copy"), "2");
 }
 
+TEST_F(CsvActionsTest, ColumnTitlesHeaderRoundTrips) {
+    ASSERT_TRUE(Table("Clients", "vrnSetColumnTitles", {"Name=Client;Home Town=City of birth"}));
+    const std::string file = Path("titles.csv");
+    ASSERT_TRUE(Table("Clients", "vrnExportToCSV",
+                      {file, "IncludeFieldNames=True;UseColumnTitles=True;Delimiter=|"}));
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Read(file).left(Read(file).indexOf("\r\n") + 2),
+              "ID|Client|Amount|Qty|Active|Notes|\"City of birth\"\r\n");
+    const char* cols = "Name, Amount, Qty, Active, Notes";
+    const std::string all = Rows(QString("SELECT %1 FROM Clients ORDER BY ID").arg(cols));
+    // Read back by position, the header skipped. Positions follow the table's
+    // fields, where the picture column, never exported, takes the last slot.
+    ImportIntoCopy(file, "ContainsFieldNames=True;Delimiter=|");
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Rows(QString("SELECT %1 FROM Copy ORDER BY ID").arg(cols)), all);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Copy WHERE [Home Town] IS NULL"), "3");
+    // Matched by name, the titled columns find no field and stay empty.
+    ImportIntoCopy(file, "ContainsFieldNames=True;MatchFieldNames=True;Delimiter=|");
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Copy WHERE Name IS NULL AND [Home Town] IS NULL"), "3");
+    EXPECT_EQ(Rows("SELECT Amount, Qty, Active, Notes FROM Copy ORDER BY ID"),
+              Rows("SELECT Amount, Qty, Active, Notes FROM Clients ORDER BY ID"));
+}
+
 TEST_F(CsvActionsTest, BadLineStopsTheImportAndNamesTheLine) {
     const std::string file = Path("bad.csv");
     for (const QByteArray eol : {"\r\n", "\n", "\r"}) {
