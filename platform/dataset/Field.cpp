@@ -261,10 +261,8 @@ QString Field::GetText(bool displayText) const {
         return FormatDateTime(f, ToDateTime(v), fs);
     }
     switch (kind_) {
-    case ftBoolean: {
-        const QStringList texts = displayValues_.split(QLatin1Char(';'));
-        return v.toBool() ? texts.value(0) : texts.value(1);
-    }
+    case ftBoolean:
+        return BooleanText(v.toBool());
     case ftMemo:
     case ftFmtMemo:
     case ftOraClob:
@@ -281,6 +279,16 @@ QString Field::GetText(bool displayText) const {
             return QStringLiteral("(BLOB)");
         return v.toString();
     }
+}
+
+QString Field::BooleanText(bool truth) const {
+    const qsizetype semi = displayValues_.indexOf(QLatin1Char(';'));
+    if (truth)
+        return semi < 0 ? displayValues_ : displayValues_.left(semi);
+    if (semi < 0)
+        return QString();
+    const qsizetype next = displayValues_.indexOf(QLatin1Char(';'), semi + 1);
+    return displayValues_.mid(semi + 1, next < 0 ? -1 : next - semi - 1);
 }
 
 QVariant Field::ValueOfText(const QString& text) const {
@@ -324,11 +332,10 @@ QVariant Field::ValueOfText(const QString& text) const {
         return dt;
     }
     if (kind_ == ftBoolean) {
-        const QStringList texts = displayValues_.split(QLatin1Char(';'));
         const QString t = text.trimmed();
-        if (texts.value(1).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
+        if (BooleanText(false).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
             return false;
-        if (texts.value(0).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
+        if (BooleanText(true).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
             return true;
         ConvertFailure(QStringLiteral("boolean value"), text);
     }
@@ -413,11 +420,10 @@ bool Field::AsBoolean() const {
     if (v.isNull())
         return false;
     if (v.typeId() == QMetaType::QString) {
-        const QStringList texts = displayValues_.split(QLatin1Char(';'));
         const QString t = v.toString().trimmed();
-        if (!t.isEmpty() && texts.value(0).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
+        if (!t.isEmpty() && BooleanText(true).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
             return true;
-        if (!t.isEmpty() && texts.value(1).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
+        if (!t.isEmpty() && BooleanText(false).left(t.size()).compare(t, Qt::CaseInsensitive) == 0)
             return false;
         ConvertFailure(QStringLiteral("boolean value"), t);
     }
@@ -466,8 +472,7 @@ void Field::SetAsDateTime(const QDateTime& v) {
 
 void Field::SetAsBoolean(bool v) {
     if (IsTextKind(kind_)) {
-        const QStringList texts = displayValues_.split(QLatin1Char(';'));
-        SetValue(v ? texts.value(0) : texts.value(1));
+        SetValue(BooleanText(v));
     } else if (IsNumericKind(kind_)) {
         SetValue(v ? 1 : 0);
     } else {

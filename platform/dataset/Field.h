@@ -132,6 +132,9 @@ public:
     std::unique_ptr<QIODevice> CreateBlobStream(QIODevice::OpenMode mode);
 
 private:
+    // The text of DisplayValues ("True;False") that stands for truth or falsehood.
+    QString BooleanText(bool truth) const;
+
     QString GetText(bool displayText) const;
     [[noreturn]] void ConvertFailure(const QString& what, const QString& text) const;
     void CheckRange(qint64 v) const;

@@ -119,7 +119,21 @@ FormatSettings FormatSettings::FromLocale(const QLocale& loc) {
     return s;
 }
 
+namespace {
+thread_local const FormatSettings* t_held = nullptr;
+} // namespace
+
+FormatSettings::Hold::Hold() : previous_(t_held) {
+    t_held = &Current();
+}
+
+FormatSettings::Hold::~Hold() {
+    t_held = previous_;
+}
+
 const FormatSettings& FormatSettings::Current() {
+    if (t_held)
+        return *t_held;
     // Building the name lists costs; keep the last locale's settings.
     thread_local FormatSettings cached = FromLocale(QLocale());
     const QLocale now;

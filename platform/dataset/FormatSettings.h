@@ -27,7 +27,21 @@ struct FormatSettings {
     QLocale locale;
 
     // The settings of QLocale() as it is now; valid until the default locale changes.
+    // Inside a Hold on this thread, the settings of when the Hold began.
     static const FormatSettings& Current();
+    // Keeps Current() from asking QLocale on every call while it lives: bulk
+    // transfers read the settings for every value, and a locale lookup takes
+    // a lock. Holds nest.
+    class Hold {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        const FormatSettings* previous_;
+    };
     // The settings of the given locale.
     static FormatSettings FromLocale(const QLocale& locale);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace kx::dataset {
 
@@ -378,33 +379,49 @@ QString FormatCurrency(double value, int decimals, const FormatSettings& fs) {
 }
 
 bool TextToFloat(const QString& text, double* value, const FormatSettings& fs) {
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     if (t.isEmpty())
         return false;
-    QString plain;
+    // The number in C notation; a file's numbers come by the million, so no
+    // string is built for them.
+    std::string plain;
+    plain.reserve(size_t(t.size()));
     bool digits = false, point = false, exponent = false;
-    for (int i = 0; i < t.size(); ++i) {
+    for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar c = t[i];
         if (c.isDigit() && c.unicode() < 128) {
             digits = true;
-            plain += c;
+            plain += char(c.unicode());
         } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) &&
                    (i == 0 || t[i - 1] == QLatin1Char('e') || t[i - 1] == QLatin1Char('E'))) {
-            plain += c;
+            plain += char(c.unicode());
         } else if (c == fs.decimalSeparator && !point && !exponent) {
             point = true;
-            plain += QLatin1Char('.');
+            plain += '.';
         } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && digits && !exponent) {
             exponent = true;
-            plain += QLatin1Char('e');
+            plain += 'e';
         } else {
             return false;
         }
     }
-    bool ok = false;
-    const double v = plain.toDouble(&ok);
-    if (!ok || !digits)
+    if (!digits)
         return false;
+    const char* first = plain.data();
+    const char* last = first + plain.size();
+    if (first != last && *first == '+')
+        ++first; // from_chars takes no plus sign
+    double v = 0;
+    const auto [end, error] = std::from_chars(first, last, v);
+    if (error == std::errc::result_out_of_range) {
+        // Qt's verdict on numbers beyond a double's range, as before.
+        bool ok = false;
+        v = QString::fromLatin1(plain).toDouble(&ok);
+        if (!ok)
+            return false;
+    } else if (error != std::errc() || end != last) {
+        return false;
+    }
     *value = v;
     return true;
 }

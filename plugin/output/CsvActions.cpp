@@ -190,6 +190,7 @@ void RowBytes(QByteArray& line, const std::vector<CsvColumn>& columns, const Exp
 }
 
 void ExportCsv(TADOTableForm& t, const QString& file, const ExportOptions& o) {
+    const FormatSettings::Hold settings;
     TableGrid& grid = t.DBGrid();
     DataSet& ds = t.ADODataSet();
     std::vector<CsvColumn> columns;
@@ -310,6 +311,7 @@ private:
 };
 
 void ImportCsv(TADOTableForm& t, const QString& file, const ImportOptions& o) {
+    const FormatSettings::Hold settings;
     QFile in(file);
     if (!in.exists()) {
         throw kx::data::DataError(

@@ -1,5 +1,7 @@
 #include "plugin/output/MarkupExportActions.h"
 
+#include "platform/dataset/FormatSettings.h"
+
 #include "plugin/base/Application.h"
 #include "plugin/base/BoolWords.h"
 #include "plugin/base/ErrorReporting.h"
@@ -33,6 +35,7 @@ void RunExport(TADOTableForm& t, TCustomDBGridExport& e, const std::string& file
     e.Grid = &t.DBGrid();
     e.FileName = QString::fromStdString(file);
     WaitCursor wait;
+    const kx::dataset::FormatSettings::Hold settings;
     if (!e.Export()) {
         ReportError(e.LastExceptionMessage().toStdString());
     }

@@ -120,10 +120,12 @@ TEST(NumberFormat, ParsingFollowsTheDecimalSeparator) {
         double value;
     };
     const Case cases[] = {
-        {"1.5", true, false, 1.5},  {"1,5", false, true, 1.5},    {" -3e2 ", true, true, -300},
-        {"+42", true, true, 42},    {"", false, false, 0},        {"abc", false, false, 0},
-        {"1.2.3", false, false, 0}, {"1,234.5", false, false, 0}, {"12 EUR", false, false, 0},
-        {"e5", false, false, 0},
+        {"1.5", true, false, 1.5},    {"1,5", false, true, 1.5},    {" -3e2 ", true, true, -300},
+        {"+42", true, true, 42},      {"", false, false, 0},        {"abc", false, false, 0},
+        {"1.2.3", false, false, 0},   {"1,234.5", false, false, 0}, {"12 EUR", false, false, 0},
+        {"e5", false, false, 0},      {"5e", false, false, 0},      {"5e+3", true, true, 5000},
+        {"-.25", true, false, -0.25}, {"5.", true, false, 5},       {"1e999", false, false, 0},
+        {"--1", false, false, 0},
     };
     for (const char* loc : {"en_US", "de_DE"}) {
         LocaleGuard guard(loc);
@@ -140,6 +142,17 @@ TEST(NumberFormat, ParsingFollowsTheDecimalSeparator) {
             }
         }
     }
+}
+
+TEST(FormatSettings, AHoldKeepsTheSettingsOfWhenItBegan) {
+    LocaleGuard english("en_US");
+    {
+        const FormatSettings::Hold hold;
+        LocaleGuard german("de_DE");
+        EXPECT_EQ(FormatSettings::Current().decimalSeparator, QLatin1Char('.'));
+    }
+    LocaleGuard german("de_DE");
+    EXPECT_EQ(FormatSettings::Current().decimalSeparator, QLatin1Char(','));
 }
 
 namespace {
