@@ -308,6 +308,12 @@ QVariant Field::ValueOfText(const QString& text) const {
         return qlonglong(n);
     }
     if (IsFloatKind(kind_)) {
+        // Where the decimal separator is the point, a plain amount is read
+        // once; every text fromText takes is a number TextToFloat takes too.
+        if (kind_ == ftCurrency && fs.decimalSeparator == QLatin1Char('.')) {
+            if (auto c = kx::data::Currency::fromText(text))
+                return QVariant::fromValue(*c);
+        }
         double d = 0;
         if (!TextToFloat(text, &d, fs))
             ConvertFailure(QStringLiteral("floating point value"), text);
