@@ -10,21 +10,16 @@
 //   gone-dlclose  drops its state (callbacks abort from then on), then unloads
 // Usage: kx_plain_host <ending> <plug-in> <folder>
 // Exit codes: 0 fine, 2 bad usage, 3 the plug-in did not load or an action failed.
-#include "platform/host/KxAbi.h"
-
-#include <dlfcn.h>
+#include "tests/plugin/host/MiniHost.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <string>
-#include <vector>
+
+using namespace kx::test::minihost;
 
 namespace {
 
-std::map<std::string, std::string> g_variables;
-std::map<std::string, int32_t> g_actions;
 // Set by an exit handler registered after the plug-in was loaded, so it runs
 // before the plug-in's static destructors, as the teardown of a real host would.
 bool g_hostGone = false;
@@ -33,72 +28,6 @@ void CheckHost() {
     if (g_hostGone) {
         std::fputs("plain host: callback after the host ended\n", stderr);
         std::abort();
-    }
-}
-
-char* Copy(const std::string& text) {
-    char* block = static_cast<char*>(std::malloc(text.size() + 1));
-    std::memcpy(block, text.c_str(), text.size() + 1);
-    return block;
-}
-
-void KX_CALL AddAction(int32_t number, const char* name, const char*, const uint8_t*, int32_t,
-                       int32_t) {
-    CheckHost();
-    if (number != 0 && name) {
-        g_actions[name] = number;
-    }
-}
-
-void KX_CALL GetVariable(const char* name, char** result) {
-    CheckHost();
-    auto it = g_variables.find(name);
-    *result = it == g_variables.end() ? nullptr : Copy(it->second);
-}
-
-void KX_CALL SetVariable(const char* name, const char* value) {
-    CheckHost();
-    g_variables[name] = value;
-}
-
-void KX_CALL ScriptProcessor(const char*) {
-    CheckHost();
-}
-
-void KX_CALL InterfaceAccess(int32_t code, char** text) {
-    CheckHost();
-    if (code == KX_REQUEST_VERSION) {
-        std::free(*text);
-        *text = Copy("409");
-    }
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "plain host: %s\n", what.c_str());
-    std::exit(3);
-}
-
-template <class Fn> Fn Symbol(void* handle, const char* name) {
-    void* symbol = dlsym(handle, name);
-    if (!symbol) {
-        Fail(std::string("export missing: ") + name);
-    }
-    return reinterpret_cast<Fn>(symbol);
-}
-
-void Exec(KxExecActionFn exec, const std::string& action, std::vector<std::string> params) {
-    auto it = g_actions.find(action);
-    if (it == g_actions.end()) {
-        Fail("no action " + action);
-    }
-    std::vector<const char*> pointers;
-    for (const std::string& p : params) {
-        pointers.push_back(p.c_str());
-    }
-    pointers.push_back(nullptr);
-    exec(it->second, pointers.data());
-    if (!g_variables["[vrnError]"].empty()) {
-        Fail(action + ": " + g_variables["[vrnError]"]);
     }
 }
 
@@ -117,24 +46,15 @@ int main(int argc, char** argv) {
         how != "gone-dlclose") {
         return 2;
     }
-    void* handle = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        Fail(std::string("dlopen failed: ") + dlerror());
-    }
+    g_hostName = "plain host";
+    g_beforeCallback = &CheckHost;
+    void* handle = Load(argv[2]);
     if (how == "gone") {
         std::atexit([] { g_hostGone = true; });
     }
-    char* title = nullptr;
-    char* publisher = nullptr;
-    char* description = nullptr;
-    Symbol<KxInitPlugInFn>(handle, "kxInitPlugIn")(0, &title, &publisher, &description);
-    std::free(title);
-    std::free(publisher);
-    std::free(description);
-    Symbol<KxRegisterPlugInFn>(handle, "kxRegisterPlugIn")(&AddAction, 0, &GetVariable,
-                                                           &SetVariable);
+    Init(handle);
+    Register(handle);
     Symbol<KxRegisterScriptProcessorFn>(handle, "kxRegisterScriptProcessor")(&ScriptProcessor);
-    Symbol<KxRegisterInterfaceAccessFn>(handle, "kxRegisterInterfaceAccess")(&InterfaceAccess);
     Symbol<KxRegisterStreamAccessFn>(handle, "kxRegisterStreamAccess")(nullptr);
     Symbol<KxMessageFn>(handle, "kxMessage")(KX_MESSAGE_RESET_ERROR_DISPLAY);
 

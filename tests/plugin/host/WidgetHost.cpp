@@ -7,105 +7,37 @@
 //   leak     returns from main and never destroys its QApplication
 // Usage: kx_widget_host <ending> <plug-in> <folder>
 // Exit codes: 0 fine, 2 bad usage, 3 the plug-in did not load or an action failed.
-#include "platform/host/KxAbi.h"
+#include "tests/plugin/host/MiniHost.h"
 
 #include <QApplication>
 #include <QWidget>
 
-#include <dlfcn.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
+
+using namespace kx::test::minihost;
 
 namespace {
 
-std::map<std::string, std::string> g_variables;
-std::map<std::string, int32_t> g_actions;
 QWidget* g_page = nullptr;
 
-char* Copy(const std::string& text) {
-    char* block = static_cast<char*>(std::malloc(text.size() + 1));
-    std::memcpy(block, text.c_str(), text.size() + 1);
-    return block;
-}
-
-void KX_CALL AddAction(int32_t number, const char* name, const char*, const uint8_t*, int32_t,
-                       int32_t) {
-    if (number != 0 && name) {
-        g_actions[name] = number;
+// The page's window for the grid, and nothing for other requests.
+std::optional<std::string> PageAnswer(int32_t code) {
+    if (code == KX_REQUEST_OBJECT_WINDOW && g_page) {
+        return std::to_string(g_page->winId());
     }
-}
-
-void KX_CALL GetVariable(const char* name, char** result) {
-    auto it = g_variables.find(name);
-    *result = it == g_variables.end() ? nullptr : Copy(it->second);
-}
-
-void KX_CALL SetVariable(const char* name, const char* value) {
-    g_variables[name] = value;
-}
-
-void KX_CALL InterfaceAccess(int32_t code, char** text) {
-    std::string answer;
-    if (code == KX_REQUEST_VERSION) {
-        answer = "409";
-    } else if (code == KX_REQUEST_OBJECT_WINDOW && g_page) {
-        answer = std::to_string(g_page->winId());
-    }
-    std::free(*text);
-    *text = answer.empty() ? nullptr : Copy(answer);
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "widget host: %s\n", what.c_str());
-    std::exit(3);
-}
-
-template <class Fn> Fn Symbol(void* handle, const char* name) {
-    void* symbol = dlsym(handle, name);
-    if (!symbol) {
-        Fail(std::string("export missing: ") + name);
-    }
-    return reinterpret_cast<Fn>(symbol);
-}
-
-void Exec(KxExecActionFn exec, const std::string& action, std::vector<std::string> params) {
-    auto it = g_actions.find(action);
-    if (it == g_actions.end()) {
-        Fail("no action " + action);
-    }
-    std::vector<const char*> pointers;
-    for (const std::string& p : params) {
-        pointers.push_back(p.c_str());
-    }
-    pointers.push_back(nullptr);
-    exec(it->second, pointers.data());
-    if (!g_variables["[vrnError]"].empty()) {
-        Fail(action + ": " + g_variables["[vrnError]"]);
-    }
+    return std::string();
 }
 
 // Loads the plug-in and shows a table of a new database in the page.
 void ShowTable(const char* plugin, const std::string& folder) {
-    void* handle = dlopen(plugin, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        Fail(std::string("dlopen failed: ") + dlerror());
-    }
-    char* title = nullptr;
-    char* publisher = nullptr;
-    char* description = nullptr;
-    Symbol<KxInitPlugInFn>(handle, "kxInitPlugIn")(0, &title, &publisher, &description);
-    std::free(title);
-    std::free(publisher);
-    std::free(description);
-    Symbol<KxRegisterPlugInFn>(handle, "kxRegisterPlugIn")(&AddAction, 0, &GetVariable,
-                                                           &SetVariable);
-    Symbol<KxRegisterInterfaceAccessFn>(handle, "kxRegisterInterfaceAccess")(&InterfaceAccess);
+    g_hostName = "widget host";
+    g_answer = &PageAnswer;
+    void* handle = Load(plugin);
+    Init(handle);
+    Register(handle);
     auto exec = Symbol<KxExecActionFn>(handle, "kxExecAction");
     const std::string file = folder + "/widget.mdb";
     Exec(exec, "vrnCreateAccessDatabase", {file, ""});
