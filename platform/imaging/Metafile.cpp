@@ -1,0 +1,187 @@
+#include "platform/imaging/Metafile.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kx::imaging {
+
+namespace {
+
+constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
+constexpr qsizetype kPlaceableSize = 22;
+constexpr qsizetype kWmfHeaderSize = 18;
+constexpr quint32 kEmfHeader = 1;
+constexpr quint32 kEmfEof = 14;
+// More records than any real picture holds; a walk ends here at the latest.
+constexpr qsizetype kMaxRecords = 4 * 1024 * 1024;
+
+quint32 dword(const QByteArray& d, qsizetype at) {
+    const auto* p = reinterpret_cast<const uchar*>(d.constData()) + at;
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+quint16 word(const QByteArray& d, qsizetype at) {
+    const auto* p = reinterpret_cast<const uchar*>(d.constData()) + at;
+    return quint16(p[0] | (p[1] << 8));
+}
+
+// A size in pixels that keeps the proportions and fits maxSide a side.
+QSize fitted(double width, double height, int maxSide) {
+    if (!(width >= 1 && height >= 1) || !std::isfinite(width) || !std::isfinite(height)) {
+        return {};
+    }
+    const double scale = std::min(1.0, maxSide / std::max(width, height));
+    return QSize(std::max(1, int(std::lround(width * scale))),
+                 std::max(1, int(std::lround(height * scale))));
+}
+
+} // namespace
+
+bool wmfRecordsSound(const QByteArray& d) {
+    qsizetype at = 0;
+    if (d.size() >= 4 && dword(d, 0) == kPlaceableKey) {
+        at = kPlaceableSize;
+    }
+    if (d.size() - at < kWmfHeaderSize || word(d, at + 2) != 9) {
+        return false;
+    }
+    at += kWmfHeaderSize;
+    for (qsizetype n = 0; n < kMaxRecords; ++n) {
+        if (d.size() - at < 6) {
+            return false;
+        }
+        const qint64 bytes = qint64(dword(d, at)) * 2;
+        if (bytes < 6 || bytes > d.size() - at) {
+            return false;
+        }
+        if (word(d, at + 4) == 0) {
+            return true;
+        }
+        at += bytes;
+    }
+    return false;
+}
+
+bool emfRecordsSound(const QByteArray& d) {
+    if (d.size() < 88 || dword(d, 0) != kEmfHeader || d.mid(40, 4) != " EMF") {
+        return false;
+    }
+    qsizetype at = 0;
+    for (qsizetype n = 0; n < kMaxRecords; ++n) {
+        if (d.size() - at < 8) {
+            return false;
+        }
+        const quint32 type = dword(d, at);
+        const quint32 bytes = dword(d, at + 4);
+        if (bytes < 8 || bytes % 4 != 0 || bytes > quint64(d.size() - at)) {
+            return false;
+        }
+        if (type == kEmfEof) {
+            return true;
+        }
+        at += bytes;
+    }
+    return false;
+}
+
+QImage decodeWmf(const QByteArray& data, int maxSide) {
+    if (!wmfRecordsSound(data)) {
+        return {};
+    }
+    wmfAPI* api = nullptr;
+    wmfAPI_Options options{};
+    options.function = wmf_gd_function;
+    const unsigned long flags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+        if (api) {
+            wmf_api_destroy(api);
+        }
+        return {};
+    }
+    QImage image;
+    QByteArray bytes = data; // the library wants a writable buffer
+    wmf_gd_t* device = WMF_GD_GetData(api);
+    device->type = wmf_gd_image;
+    wmfD_Rect box{};
+    unsigned int width = 0;
+    unsigned int height = 0;
+    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), long(bytes.size())) ==
+            wmf_E_None &&
+        wmf_scan(api, 0, &box) == wmf_E_None &&
+        wmf_display_size(api, &width, &height, 96, 96) == wmf_E_None) {
+        const QSize size = fitted(width, height, maxSide);
+        if (size.isValid()) {
+            device->bbox = box;
+            device->width = unsigned(size.width());
+            device->height = unsigned(size.height());
+            if (wmf_play(api, 0, &box) == wmf_E_None && device->gd_image) {
+                const int* pixels = wmf_gd_image_pixels(device->gd_image);
+                image = QImage(size, QImage::Format_ARGB32);
+                for (int y = 0; pixels && y < size.height() && !image.isNull(); ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                    for (int x = 0; x < size.width(); ++x) {
+                        const int c = pixels[y * size.width() + x];
+                        // gd counts transparency from 0 (opaque) to 127.
+                        const int alpha = 255 - ((c >> 24) & 0x7F) * 255 / 127;
+                        line[x] = qRgba((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, alpha);
+                    }
+                }
+                if (!pixels) {
+                    image = QImage();
+                }
+            }
+        }
+        wmf_mem_close(api);
+    }
+    wmf_api_destroy(api);
+    return image;
+}
+
+QImage decodeEmf(const QByteArray& data, int maxSide) {
+    if (!emfRecordsSound(data)) {
+        return {};
+    }
+    QByteArray bytes = data; // the library wants a writable buffer
+    char nameSpace[] = "";
+    generatorOptions options{};
+    options.nameSpace = nameSpace;
+    options.emfplus = true;
+    options.svgDelimiter = true;
+    char* svg = nullptr;
+    size_t svgLength = 0;
+    const int ok = emf2svg(bytes.data(), size_t(bytes.size()), &svg, &svgLength, &options);
+    const QByteArray text = ok && svg ? QByteArray(svg, qsizetype(svgLength)) : QByteArray();
+    std::free(svg);
+    if (text.isEmpty()) {
+        return {};
+    }
+    QSvgRenderer renderer(text);
+    if (!renderer.isValid()) {
+        return {};
+    }
+    const QSizeF natural = renderer.viewBoxF().size();
+    const QSize size = fitted(natural.width(), natural.height(), maxSide);
+    if (!size.isValid()) {
+        return {};
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return {};
+    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return image;
+}
+
+} // namespace kx::imaging
