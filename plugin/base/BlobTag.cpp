@@ -1,6 +1,8 @@
 #include "plugin/base/BlobTag.h"
 
+#include "platform/imaging/Picture.h"
 #include "platform/imaging/PictureFormat.h"
+#include "platform/imaging/TgaDecoder.h"
 
 #include <initializer_list>
 
@@ -101,6 +103,10 @@ QString DetectPictureExtension(const QByteArray& data, qsizetype& start) {
             start = i;
             return "JPG";
         }
+    }
+    // Last, as it has no signature: a TGA header of a kind the decoder reads.
+    if (kx::imaging::looksLikeTga(data, kx::imaging::kMaxPictureSide)) {
+        return "TGA";
     }
     return "$$$";
 }
