@@ -24,7 +24,7 @@ targets=(
   "RtfText|tests/fuzz/corpus/RtfText|4096"
   "EditMask|tests/fuzz/corpus/EditMask|512"
   "Formats|tests/fuzz/corpus/Formats|512"
-  "Picture|tests/fixtures/pictures|16384"
+  "Picture|tests/fuzz/corpus/Picture|16384"
   "PackageReader|tests/package/fuzz-corpus|4096"
   "Actions|tests/fuzz/corpus/Actions|512"
 )

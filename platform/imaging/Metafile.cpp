@@ -7,6 +7,10 @@
 #include <emf2svg.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+// libwmf's own copy of gd: the picture handed over after playing has no
+// exported destructor, so it is freed here field by field, as gd's
+// gdImageDestroy does.
+#include <libwmf/gd/gd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +45,31 @@ QSize fitted(double width, double height, int maxSide) {
     const double scale = std::min(1.0, maxSide / std::max(width, height));
     return QSize(std::max(1, int(std::lround(width * scale))),
                  std::max(1, int(std::lround(height * scale))));
+}
+
+// Frees a gd picture that libwmf handed over; it was allocated with malloc.
+void freeGdImage(void* picture) {
+    auto* image = static_cast<gdImagePtr>(picture);
+    if (!image) {
+        return;
+    }
+    if (image->pixels) {
+        for (int y = 0; y < image->sy; ++y) {
+            std::free(image->pixels[y]);
+        }
+        std::free(image->pixels);
+    }
+    if (image->tpixels) {
+        std::free(image->_tpixels);
+        std::free(image->tpixels);
+    }
+    std::free(image->polyInts);
+    std::free(image->style);
+    if (image->clip) {
+        std::free(image->clip->list);
+        std::free(image->clip);
+    }
+    std::free(image);
 }
 
 } // namespace
@@ -139,6 +168,8 @@ QImage decodeWmf(const QByteArray& data, int maxSide) {
                     image = QImage();
                 }
             }
+            freeGdImage(device->gd_image);
+            device->gd_image = nullptr;
         }
         wmf_mem_close(api);
     }

@@ -89,6 +89,9 @@ bool bitmapComplete(const QByteArray& d) {
     const qint64 width = qint32(dword(kInfoAt + 4));
     const qint64 height = qint32(dword(kInfoAt + 8));
     const qint64 bits = p[kInfoAt + 14] | (p[kInfoAt + 15] << 8);
+    if (std::abs(width) > kMaxPictureSide || std::abs(height) > kMaxPictureSide) {
+        return false; // beyond the caps, whatever follows
+    }
     const qint64 rowBytes = (std::abs(width) * bits + 31) / 32 * 4;
     return qint64(dword(10)) + rowBytes * std::abs(height) <= d.size();
 }

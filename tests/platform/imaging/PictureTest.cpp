@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 namespace {
 
 using namespace kx::imaging;
@@ -166,6 +168,31 @@ TEST(Pcx, RefusesPicturesBeyondTheCapsOrTheirBytes) {
     const QImage small = decodePcx(sized(64, 64, 64) + runs, kMaxPictureSide, kMaxPictureBytes);
     ASSERT_FALSE(small.isNull());
     EXPECT_EQ(small.pixelColor(63, 63), QColor(0x10, 0x10, 0x10));
+}
+
+// A bitmap header whose sizes multiply past 64 bits is refused, not
+// computed with (found by the fuzz target; the sanitizer build saw it).
+TEST(Bitmap, SizesBeyondTheCapsAreRefusedWithoutOverflow) {
+    QByteArray bitmap = kx::test::pictureBytes("quadrants.bmp", kFixtures);
+    ASSERT_FALSE(bitmap.isEmpty());
+    struct Case {
+        const char* what;
+        qint32 width, height;
+        quint16 bits;
+    };
+    const Case cases[] = {
+        {"wide, tall and deep", -155189264, 1644167152, 65535},
+        {"one past the side", kMaxPictureSide + 1, 16, 4},
+        {"upside down and too tall", 16, -kMaxPictureSide - 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray damaged = bitmap;
+        std::memcpy(damaged.data() + 18, &c.width, 4);
+        std::memcpy(damaged.data() + 22, &c.height, 4);
+        std::memcpy(damaged.data() + 28, &c.bits, 2);
+        EXPECT_TRUE(decodePicture(damaged).isNull());
+    }
 }
 
 // A metafile's record chain that leaves the data or never ends is refused
