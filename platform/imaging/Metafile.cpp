@@ -82,13 +82,19 @@ bool wmfRecordsSound(const QByteArray& d) {
     if (d.size() - at < kWmfHeaderSize || word(d, at + 2) != 9) {
         return false;
     }
+    // libwmf sizes its record buffer by the header's longest record: it may
+    // not be longer than the file, nor shorter than a record that follows.
+    const qint64 longest = qint64(dword(d, at + 12)) * 2;
+    if (longest > d.size()) {
+        return false;
+    }
     at += kWmfHeaderSize;
     for (qsizetype n = 0; n < kMaxRecords; ++n) {
         if (d.size() - at < 6) {
             return false;
         }
         const qint64 bytes = qint64(dword(d, at)) * 2;
-        if (bytes < 6 || bytes > d.size() - at) {
+        if (bytes < 6 || bytes > d.size() - at || bytes > longest) {
             return false;
         }
         if (word(d, at + 4) == 0) {

@@ -207,12 +207,19 @@ TEST(Metafile, RecordChainsThatLeaveTheDataAreRefused) {
     wmfLong[22 + 18] = char(0xFF); // the first record's size in words
     QByteArray wmfZero = wmf;
     wmfZero[22 + 18] = 0;
+    // The header's longest record decides libwmf's buffer: past the file's
+    // size it asked for gigabytes (a fuzz finding); shorter than a record
+    // that follows, the buffer would not hold it.
+    QByteArray wmfHugeLongest = wmf;
+    wmfHugeLongest[22 + 12 + 3] = 0x45;
+    QByteArray wmfShortLongest = wmf;
+    wmfShortLongest[22 + 12] = 3;
     QByteArray emfLong = emf;
     emfLong[108 + 6] = 0x10; // a megabyte longer than the file
     QByteArray emfOdd = emf;
     emfOdd[108 + 4] = 30; // not a multiple of four
     QByteArray emfNoEnd = emf.left(emf.size() - 20);
-    for (const QByteArray& bad : {wmfLong, wmfZero}) {
+    for (const QByteArray& bad : {wmfLong, wmfZero, wmfHugeLongest, wmfShortLongest}) {
         EXPECT_FALSE(wmfRecordsSound(bad));
         EXPECT_TRUE(decodeWmf(bad, 256).isNull());
     }
