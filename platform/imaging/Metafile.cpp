@@ -1,5 +1,7 @@
 #include "platform/imaging/Metafile.h"
 
+#include "platform/imaging/Isolated.h"
+
 #include <QBuffer>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace kx::imaging {
 
@@ -24,6 +27,8 @@ constexpr qsizetype kPlaceableSize = 22;
 constexpr qsizetype kWmfHeaderSize = 18;
 constexpr quint32 kEmfHeader = 1;
 constexpr quint32 kEmfEof = 14;
+// More SVG than any metafile we draw turns into.
+constexpr qsizetype kMaxSvgBytes = qsizetype(64) * 1024 * 1024;
 // More records than any real picture holds; a walk ends here at the latest.
 constexpr qsizetype kMaxRecords = 4 * 1024 * 1024;
 
@@ -127,10 +132,11 @@ bool emfRecordsSound(const QByteArray& d) {
     return false;
 }
 
-QImage decodeWmf(const QByteArray& data, int maxSide) {
-    if (!wmfRecordsSound(data)) {
-        return {};
-    }
+namespace {
+
+// Plays the metafile with libwmf (in the isolated child): its width and
+// height, then its pixels as ARGB words; empty when nothing was drawn.
+QByteArray playWmf(const QByteArray& data, int maxSide) {
     wmfAPI* api = nullptr;
     wmfAPI_Options options{};
     options.function = wmf_gd_function;
@@ -142,7 +148,7 @@ QImage decodeWmf(const QByteArray& data, int maxSide) {
         }
         return {};
     }
-    QImage image;
+    QByteArray out;
     QByteArray bytes = data; // the library wants a writable buffer
     wmf_gd_t* device = WMF_GD_GetData(api);
     device->type = wmf_gd_image;
@@ -159,19 +165,18 @@ QImage decodeWmf(const QByteArray& data, int maxSide) {
             device->width = unsigned(size.width());
             device->height = unsigned(size.height());
             if (wmf_play(api, 0, &box) == wmf_E_None && device->gd_image) {
-                const int* pixels = wmf_gd_image_pixels(device->gd_image);
-                image = QImage(size, QImage::Format_ARGB32);
-                for (int y = 0; pixels && y < size.height() && !image.isNull(); ++y) {
-                    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-                    for (int x = 0; x < size.width(); ++x) {
-                        const int c = pixels[y * size.width() + x];
+                if (const int* pixels = wmf_gd_image_pixels(device->gd_image)) {
+                    const qsizetype count = qsizetype(size.width()) * size.height();
+                    out.resize(8 + count * 4);
+                    auto* words = reinterpret_cast<quint32*>(out.data());
+                    words[0] = quint32(size.width());
+                    words[1] = quint32(size.height());
+                    for (qsizetype i = 0; i < count; ++i) {
+                        const int c = pixels[i];
                         // gd counts transparency from 0 (opaque) to 127.
                         const int alpha = 255 - ((c >> 24) & 0x7F) * 255 / 127;
-                        line[x] = qRgba((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, alpha);
+                        words[2 + i] = qRgba((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, alpha);
                     }
-                }
-                if (!pixels) {
-                    image = QImage();
                 }
             }
             freeGdImage(device->gd_image);
@@ -180,13 +185,11 @@ QImage decodeWmf(const QByteArray& data, int maxSide) {
         wmf_mem_close(api);
     }
     wmf_api_destroy(api);
-    return image;
+    return out;
 }
 
-QImage decodeEmf(const QByteArray& data, int maxSide) {
-    if (!emfRecordsSound(data)) {
-        return {};
-    }
+// Converts the metafile to SVG text with libemf2svg (in the isolated child).
+QByteArray emfToSvg(const QByteArray& data) {
     QByteArray bytes = data; // the library wants a writable buffer
     char nameSpace[] = "";
     generatorOptions options{};
@@ -198,9 +201,48 @@ QImage decodeEmf(const QByteArray& data, int maxSide) {
     const int ok = emf2svg(bytes.data(), size_t(bytes.size()), &svg, &svgLength, &options);
     const QByteArray text = ok && svg ? QByteArray(svg, qsizetype(svgLength)) : QByteArray();
     std::free(svg);
-    if (text.isEmpty()) {
+    return text;
+}
+
+} // namespace
+
+QImage decodeWmf(const QByteArray& data, int maxSide, int timeoutMs) {
+    if (!wmfRecordsSound(data) || maxSide < 1) {
         return {};
     }
+    const qsizetype most = 8 + qsizetype(maxSide) * maxSide * 4;
+    const std::optional<QByteArray> drawn =
+        runIsolated([&] { return playWmf(data, maxSide); }, timeoutMs, most);
+    if (!drawn || drawn->size() < 8) {
+        return {};
+    }
+    const auto* words = reinterpret_cast<const quint32*>(drawn->constData());
+    const quint32 width = words[0];
+    const quint32 height = words[1];
+    if (width < 1 || height < 1 || width > quint32(maxSide) || height > quint32(maxSide) ||
+        drawn->size() != 8 + qsizetype(width) * height * 4) {
+        return {};
+    }
+    QImage image(int(width), int(height), QImage::Format_ARGB32);
+    if (image.isNull()) {
+        return {};
+    }
+    for (int y = 0; y < int(height); ++y) {
+        std::memcpy(image.scanLine(y), words + 2 + qsizetype(y) * width, size_t(width) * 4);
+    }
+    return image;
+}
+
+QImage decodeEmf(const QByteArray& data, int maxSide, int timeoutMs) {
+    if (!emfRecordsSound(data) || maxSide < 1) {
+        return {};
+    }
+    const std::optional<QByteArray> svg =
+        runIsolated([&] { return emfToSvg(data); }, timeoutMs, kMaxSvgBytes);
+    if (!svg || svg->isEmpty()) {
+        return {};
+    }
+    const QByteArray& text = *svg;
     QSvgRenderer renderer(text);
     if (!renderer.isValid()) {
         return {};

@@ -18,7 +18,7 @@ namespace kx::imaging {
 constexpr int kMaxPictureSide = 16384;
 constexpr qsizetype kMaxPictureBytes = qsizetype(256) * 1024 * 1024;
 // Metafiles have no pixels of their own; they are drawn at most this large a side.
-constexpr int kMaxMetafileSide = 4096;
+constexpr int kMaxMetafileSide = 2048;
 
 // The picture the bytes hold; a null image, with a reason in error, when
 // they hold none that can be shown.

@@ -2,6 +2,7 @@
 // is called, decoded to the colours it holds; damaged, cut short or
 // oversized pictures decode to nothing and never crash.
 #include "platform/imaging/Picture.h"
+#include "platform/imaging/Isolated.h"
 #include "platform/imaging/Metafile.h"
 #include "platform/imaging/PcxDecoder.h"
 #include "tests/platform/imaging/PictureFixtures.h"
@@ -14,7 +15,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -100,7 +105,9 @@ TEST_P(Pictures, DamagedBytesNeverCrash) {
     const auto& f = GetParam();
     const QByteArray bytes = kx::test::pictureBytes(f.file, kFixtures);
     ASSERT_FALSE(bytes.isEmpty());
-    for (qsizetype at = 0; at < bytes.size(); ++at) {
+    // Each metafile decoding forks a child: every eighth byte keeps the run short.
+    const qsizetype step = f.side ? 1 : 8;
+    for (qsizetype at = 0; at < bytes.size(); at += step) {
         for (const uchar value : {uchar(0x00), uchar(0xFF), uchar(bytes[at] ^ 0x80)}) {
             QByteArray damaged = bytes;
             damaged[at] = char(value);
@@ -226,6 +233,42 @@ TEST(Metafile, RecordChainsThatLeaveTheDataAreRefused) {
     for (const QByteArray& bad : {emfLong, emfOdd, emfNoEnd}) {
         EXPECT_FALSE(emfRecordsSound(bad));
         EXPECT_TRUE(decodeEmf(bad, 256).isNull());
+    }
+}
+
+// A small, well-framed WMF on which libwmf spends many seconds (a fuzz
+// finding) gives nothing once its time is up, and the caller goes on.
+TEST(Metafile, ALibraryThatTakesTooLongGivesNothing) {
+    const QByteArray slow = kx::test::pictureBytes(
+        "wmf-slow-rectangle", kFixtures + QStringLiteral("/../../fuzz/corpus/Picture"));
+    ASSERT_FALSE(slow.isEmpty());
+    ASSERT_TRUE(wmfRecordsSound(slow));
+    EXPECT_TRUE(decodeWmf(slow, kMaxMetafileSide, 200).isNull());
+}
+
+// Work in the child process: its answer comes back; a crash, a loop or an
+// answer longer than allowed gives nothing, and the caller goes on.
+TEST(Isolated, OnlyAnAnswerInTimeAndSizeComesBack) {
+    struct Case {
+        const char* what;
+        std::function<QByteArray()> work;
+        std::optional<QByteArray> expected;
+    };
+    const QList<Case> cases = {
+        {"answers", [] { return QByteArray("drawn"); }, QByteArray("drawn")},
+        {"answers nothing", [] { return QByteArray(); }, QByteArray()},
+        {"crashes", []() -> QByteArray { std::abort(); }, std::nullopt},
+        {"loops",
+         [] {
+             ::sleep(30);
+             return QByteArray("late");
+         },
+         std::nullopt},
+        {"says too much", [] { return QByteArray(2048, 'x'); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runIsolated(c.work, 500, 1024), c.expected);
     }
 }
 
