@@ -14,6 +14,7 @@ namespace kx::imaging {
 
 namespace {
 
+// Writes every byte, through interruptions; false when the pipe fails.
 bool writeAll(int fd, const char* data, qsizetype size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));

@@ -32,6 +32,7 @@ constexpr qsizetype kMaxSvgBytes = qsizetype(64) * 1024 * 1024;
 // More records than any real picture holds; a walk ends here at the latest.
 constexpr qsizetype kMaxRecords = 4 * 1024 * 1024;
 
+// Little-endian numbers at an offset the caller has checked.
 quint32 dword(const QByteArray& d, qsizetype at) {
     const auto* p = reinterpret_cast<const uchar*>(d.constData()) + at;
     return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);

@@ -14,6 +14,7 @@ constexpr qsizetype kHeaderSize = 128;
 // A run codes at most 63 bytes in two, so a smaller input cannot fill the picture.
 constexpr qsizetype kLongestRun = 63;
 
+// A little-endian 16-bit number.
 int word(const uchar* p) {
     return p[0] | (p[1] << 8);
 }
@@ -27,6 +28,7 @@ struct Header {
     int height = 0;
 };
 
+// Whether the header is of a kind decoded here and within maxSide; fills h.
 bool readHeader(const QByteArray& data, int maxSide, Header& h) {
     if (data.size() < kHeaderSize || uchar(data[0]) != 0x0A || uchar(data[1]) > 5) {
         return false;
@@ -92,6 +94,7 @@ QByteArray unpack(const QByteArray& data, const Header& h, qsizetype& end) {
     return out;
 }
 
+// The first colours of the 16 the header holds.
 QList<QRgb> headerPalette(const QByteArray& data, int colours) {
     const auto* p = reinterpret_cast<const uchar*>(data.constData()) + 16;
     QList<QRgb> table;

@@ -14,6 +14,7 @@ namespace kx::imaging {
 
 namespace {
 
+// The name of Qt's reader for a type it reads; "" for the others.
 const char* qtFormat(PictureFormat format) {
     switch (format) {
     case PictureFormat::Bmp:
@@ -34,6 +35,7 @@ const char* qtFormat(PictureFormat format) {
     }
 }
 
+// Whether a picture of this size may be decoded and kept.
 bool withinLimits(const QSize& size) {
     return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide &&
            qint64(size.width()) * size.height() * 4 <= kMaxPictureBytes;
@@ -96,6 +98,7 @@ bool bitmapComplete(const QByteArray& d) {
     return qint64(dword(10)) + rowBytes * std::abs(height) <= d.size();
 }
 
+// Qt's readers refuse, once for all, to allocate more than the caps allow.
 void allocationLimitOnce() {
     static const bool set = [] {
         QImageReader::setAllocationLimit(int(kMaxPictureBytes / (1024 * 1024)));

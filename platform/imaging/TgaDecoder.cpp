@@ -24,10 +24,12 @@ struct Header {
     int baseType() const { return type & 7; }
 };
 
+// A little-endian 16-bit number.
 int word(const uchar* p) {
     return p[0] | (p[1] << 8);
 }
 
+// Whether the header is of a kind decoded here and within maxSide; fills h.
 bool readHeader(const QByteArray& data, int maxSide, Header& h) {
     if (data.size() < kHeaderSize) {
         return false;
@@ -65,6 +67,8 @@ bool readHeader(const QByteArray& data, int maxSide, Header& h) {
     }
 }
 
+// The colour of one pixel or colour-map entry of this many bits; alpha
+// tells whether the file says its alpha bits mean anything.
 QRgb colour(const uchar* p, int bits, bool alpha) {
     switch (bits) {
     case 15:
