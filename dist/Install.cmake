@@ -108,9 +108,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Loaded at run time, so no library link names them: the platform plug-ins
-# (offscreen and xcb), the fonts the reports are laid out with, and the ODBC
-# driver that reads genuine Access files.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, odbc-mdbtools")
+# (offscreen and xcb), Qt's TIFF reader, the fonts the reports are laid out
+# with, and the ODBC driver that reads genuine Access files.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-liberation2, odbc-mdbtools")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, odbc-mariadb")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 include(CPack)

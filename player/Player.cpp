@@ -1,5 +1,7 @@
 #include "player/Player.h"
 
+#include "platform/imaging/Picture.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDate>
@@ -726,7 +728,7 @@ QImage Player::image(const QString& path) {
     if (const QImage* kept = images_.object(key)) {
         return *kept;
     }
-    QImage img(path);
+    const QImage img = kx::imaging::readPictureFile(path);
     // One bigger than the whole is shown but not kept.
     images_.insert(key, new QImage(img), std::max<qsizetype>(1, img.sizeInBytes()));
     return img;

@@ -24,6 +24,7 @@ targets=(
   "RtfText|tests/fuzz/corpus/RtfText|4096"
   "EditMask|tests/fuzz/corpus/EditMask|512"
   "Formats|tests/fuzz/corpus/Formats|512"
+  "Picture|tests/fuzz/corpus/Picture|16384"
   "PackageReader|tests/package/fuzz-corpus|4096"
   "Actions|tests/fuzz/corpus/Actions|512"
 )
@@ -38,6 +39,9 @@ done
 cmake --build "$build" -j2 --target $(for t in "${selected[@]}"; do echo "kx_fuzz_${t%%|*}"; done)
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The libraries that keep caches for the life of the process (fontconfig, met
+# by targets that draw text) are the same as in the sanitizer suite.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/sanitize/lsan.supp:print_suppressions=0}
 status=0
 for t in "${selected[@]}"; do
   IFS='|' read -r name seeds maxlen <<<"$t"

@@ -43,7 +43,7 @@ using DataSetLookup = std::function<ReportDataSet*(const QString& name)>;
 using ValueLookup = std::function<bool(const QString& name, QVariant* value)>;
 
 // Decodes the bytes of a picture (a BLOB value or a picture file); a null
-// image when it cannot. The default decodes what Qt's image readers know.
+// image when it cannot. The default decodes every type platform/imaging knows.
 using ImageDecoder = std::function<QImage(const QByteArray& bytes)>;
 
 } // namespace kx::report

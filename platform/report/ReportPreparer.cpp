@@ -1,5 +1,7 @@
 #include "platform/report/ReportPreparer.h"
 
+#include "platform/imaging/Picture.h"
+
 #include "platform/report/TextMeasure.h"
 #include "platform/report/ValueFormat.h"
 
@@ -295,7 +297,7 @@ struct ReportPreparer::Impl {
         if (bytes.isEmpty()) {
             return {};
         }
-        return decoder ? decoder(bytes) : QImage::fromData(bytes);
+        return decoder ? decoder(bytes) : kx::imaging::decodePicture(bytes);
     }
 
     QImage fileImage(const QString& file) {

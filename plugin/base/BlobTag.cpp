@@ -1,5 +1,9 @@
 #include "plugin/base/BlobTag.h"
 
+#include "platform/imaging/Picture.h"
+#include "platform/imaging/PictureFormat.h"
+#include "platform/imaging/TgaDecoder.h"
+
 #include <initializer_list>
 
 namespace kx::plugin {
@@ -49,43 +53,7 @@ bool JpegAt(const QByteArray& d, qsizetype at) {
 
 // Types known by their first bytes.
 QString MagicType(const QByteArray& d, qsizetype at) {
-    if (StartsWith(d, at, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
-        return "PNG";
-    }
-    if (StartsWith(d, at, {'G', 'I', 'F', '8'})) {
-        return "GIF";
-    }
-    if (JpegAt(d, at)) {
-        return "JPG";
-    }
-    if (StartsWith(d, at, {'I', 'I', 0x2A, 0x00}) || StartsWith(d, at, {'M', 'M', 0x00, 0x2A})) {
-        return "TIF";
-    }
-    if (d.size() - at > 14 && StartsWith(d, at, {'B', 'M'})) {
-        return "BMP";
-    }
-    if (StartsWith(d, at, {0x00, 0x00, 0x01, 0x00}) && d.size() - at > 6) {
-        return "ICO";
-    }
-    if (StartsWith(d, at, {0x00, 0x00, 0x02, 0x00}) && d.size() - at > 6) {
-        return "CUR";
-    }
-    if (StartsWith(d, at, {0xD7, 0xCD, 0xC6, 0x9A})) {
-        return "WMF";
-    }
-    if (StartsWith(d, at, {0x01, 0x00, 0x00, 0x00}) && d.size() - at > 44 &&
-        d.mid(at + 40, 4) == QByteArray(" EMF")) {
-        return "EMF";
-    }
-    if (d.size() - at > 128 && uchar(d[at]) == 0x0A && uchar(d[at + 1]) <= 5 &&
-        uchar(d[at + 2]) == 1) {
-        return "PCX";
-    }
-    // TGA has no signature; its footer marks version 2 files.
-    if (d.size() - at > 44 && d.endsWith("TRUEVISION-XFILE.\0")) {
-        return "TGA";
-    }
-    return {};
+    return kx::imaging::pictureExtension(kx::imaging::sniffPicture(d, at));
 }
 
 } // namespace
@@ -135,6 +103,10 @@ QString DetectPictureExtension(const QByteArray& data, qsizetype& start) {
             start = i;
             return "JPG";
         }
+    }
+    // Last, as it has no signature: a TGA header of a kind the decoder reads.
+    if (kx::imaging::looksLikeTga(data, kx::imaging::kMaxPictureSide)) {
+        return "TGA";
     }
     return "$$$";
 }

@@ -1,7 +1,7 @@
 #include "plugin/controls/BlobPictureCache.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "platform/imaging/Picture.h"
+
 #include <algorithm>
 
 namespace kx::plugin {
@@ -19,13 +19,7 @@ QImage BlobPictureCache::Picture(const QByteArray& data, QString* error) {
     }
     ++decodes_;
     auto* entry = new Entry{data, QImage(), QString()};
-    QBuffer buffer(&entry->data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    entry->image = reader.read();
-    if (entry->image.isNull()) {
-        entry->error = reader.errorString();
-    }
+    entry->image = kx::imaging::decodePicture(entry->data, &entry->error);
     const QImage image = entry->image;
     if (error && image.isNull()) {
         *error = entry->error;

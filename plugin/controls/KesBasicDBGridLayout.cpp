@@ -3,10 +3,10 @@
 #include "plugin/controls/KesBasicDBGrid.h"
 
 #include "platform/dataset/DataSet.h"
+#include "platform/imaging/Picture.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/controls/KesBasicDBGridInternal.h"
 
-#include <QImageReader>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <cmath>
@@ -78,8 +78,7 @@ void KesBasicDBGrid::SetBackgroundPicture(const QString& fileName) {
     background_ = QImage();
     backgroundCache_ = QImage();
     if (!fileName.isEmpty()) {
-        QImageReader reader(fileName);
-        QImage img = reader.read();
+        const QImage img = kx::imaging::readPictureFile(fileName);
         if (!img.isNull()) {
             background_ = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }

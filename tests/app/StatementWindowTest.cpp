@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -35,6 +36,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace kx::player;
 
@@ -452,6 +454,66 @@ TEST_F(StatementWindow, PreviewsOpenWithTheStatementAndClose) {
     const auto rows = storedStatements();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1]["ClientName"].toString(), "Ann Delano");
+    EXPECT_TRUE(player->errors().isEmpty()) << player->lastError().toStdString();
+}
+
+// Where the quadrants fixture shows in a picture: the middle of its red
+// quadrant, and the side of a quadrant; a zero side when there is no red.
+std::pair<QPoint, int> findQuadrants(const QImage& image) {
+    QRect red;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == QColor(255, 0, 0)) {
+                red |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return {red.center(), std::min(red.width(), red.height())};
+}
+
+// A logo of a type Qt alone does not read, chosen with Change..., shows on
+// the page and on the printed cover.
+TEST_F(StatementWindow, PcxAndTiffLogosShowAndPrintOnTheCover) {
+    for (const char* file : {"quadrants-8bit.pcx", "quadrants.tif"}) {
+        SCOPED_TRACE(file);
+        const QString picked = dir.filePath(QStringLiteral("logo-") + QLatin1String(file));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(KX_TEST_PICTURES "/") + QLatin1String(file), picked));
+        player->menuAction("MenuItemBankDetails")->trigger();
+        ASSERT_EQ(page(), kBank);
+        whenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            edit->setText(picked);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        click("PBLogoChange");
+        EXPECT_EQ(field("BankLogo"), picked);
+        auto* logo = object<PictureObject>("BankLogo");
+        ASSERT_NE(logo, nullptr);
+        EXPECT_TRUE(logo->hasPicture());
+        EXPECT_GT(findQuadrants(logo->grab().toImage()).second, 0) << "the page shows no logo";
+
+        player->menuAction("MenuItemPrintPreviewScreen")->trigger();
+        ASSERT_EQ(page(), kPrint);
+        QImage cover;
+        whenModal([&](QWidget* w) {
+            auto* area = w->findChild<QScrollArea*>("pageArea");
+            ASSERT_NE(area, nullptr);
+            ASSERT_NE(area->widget(), nullptr);
+            cover = area->widget()->grab().toImage();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        click("PBPenwickDEMO");
+        ASSERT_FALSE(cover.isNull());
+        const auto [red, side] = findQuadrants(cover);
+        ASSERT_GE(side, 8) << "no logo on the cover";
+        EXPECT_EQ(cover.pixelColor(red + QPoint(side, 0)), QColor(0, 255, 0));
+        EXPECT_EQ(cover.pixelColor(red + QPoint(0, side)), QColor(0, 0, 255));
+        EXPECT_EQ(cover.pixelColor(red + QPoint(side, side)), QColor(255, 255, 255));
+    }
     EXPECT_TRUE(player->errors().isEmpty()) << player->lastError().toStdString();
 }
 

@@ -3,10 +3,12 @@
 // and the plug-in calling back into the publication.
 #include "TestPublication.h"
 #include "player/Player.h"
+#include "tests/platform/imaging/PictureFixtures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -99,6 +101,29 @@ TEST_F(PlayerWindowTest, PagePicturesAreABoundedCache) {
         EXPECT_LE(player->keptPictureBytes(), player->maxPictureBytes());
     }
     EXPECT_GE(player->keptPictureBytes(), eachBytes);
+}
+
+// Page pictures of every supported type show, told by their content: each
+// is saved under a name that says PNG.
+TEST_F(PlayerWindowTest, PagePicturesOfEveryTypeShowWhateverTheirName) {
+    PageEnvironment& pages = *player;
+    int n = 0;
+    for (const auto& f : kx::test::pictureFixtures()) {
+        SCOPED_TRACE(f.file);
+        const QString file = pub.path() + QString("/picture%1.png").arg(n++);
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(KX_TEST_PICTURES "/") + QLatin1String(f.file), file));
+        const QImage image = pages.image(file);
+        EXPECT_FALSE(image.isNull());
+        if (image.isNull()) {
+            continue;
+        }
+        for (int q = 0; q < 4; ++q) {
+            const QColor seen = image.pixelColor(kx::test::quadrantMiddle(image.size(), q));
+            EXPECT_LE(kx::test::colourDistance(seen, kx::test::quadrantColours()[q]), f.tolerance)
+                << "quadrant " << q << ": " << seen.name().toStdString();
+        }
+    }
 }
 
 TEST_F(PlayerWindowTest, PagesRunTheirEnterAndExitActionsAndHideMenus) {

@@ -3,10 +3,13 @@
 
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportPreparer.h"
+#include "tests/platform/imaging/PictureFixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 using namespace kx::report;
 using namespace kx::report::test;
@@ -78,4 +81,48 @@ TEST(Render, StatementStyleObjectsDrawInListOrder) {
     ASSERT_TRUE(preparer.prepare(&out));
     image = render(out.pages[0]);
     EXPECT_EQ(at(image, 470, 60), QColor(Qt::white));
+}
+
+// Every picture type prints, from a BLOB value and from a file whose name
+// says nothing of its type; a damaged picture prints as the empty box.
+TEST(Render, EveryPictureTypePrintsFromFieldAndFile) {
+    ensureApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Report report = reportFromSource(QStringLiteral(
+        "kxreport 1\npage paper=1 margins=36,36,36,36\n"
+        "  picture FromField x=100 y=100 w=64 h=64 field=\"Pictures.Bytes\" fill=white\n"
+        "  picture FromFile x=300 y=100 w=64 h=64 file=\"picture.dat\" fill=white\n"));
+    const QList<QPointF> boxes = {{100, 100}, {300, 100}};
+    for (const auto& f : kx::test::pictureFixtures()) {
+        SCOPED_TRACE(f.file);
+        const QByteArray bytes = kx::test::pictureBytes(f.file, QStringLiteral(KX_TEST_PICTURES));
+        ASSERT_FALSE(bytes.isEmpty());
+        QFile file(dir.filePath("picture.dat"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        MemoryDataSet pictures(QStringLiteral("Pictures"), {QStringLiteral("Bytes")});
+        pictures.addRow({bytes});
+        pictures.addRow({bytes.left(bytes.size() / 2)});
+        ReportPreparer preparer(report, lookupOf({&pictures}), {});
+        preparer.setBaseDir(dir.path());
+        PreparedReport out;
+        ASSERT_TRUE(preparer.prepare(&out));
+        QImage image = render(out.pages[0]);
+        for (const QPointF& box : boxes) {
+            for (int q = 0; q < 4; ++q) {
+                const QPoint middle = kx::test::quadrantMiddle(QSize(64, 64), q);
+                const QColor seen = at(image, box.x() + middle.x(), box.y() + middle.y());
+                EXPECT_LE(kx::test::colourDistance(seen, kx::test::quadrantColours()[q]),
+                          f.tolerance)
+                    << "box at " << box.x() << ", quadrant " << q << ": "
+                    << seen.name().toStdString();
+            }
+        }
+        pictures.moveTo(1);
+        ASSERT_TRUE(preparer.prepare(&out));
+        image = render(out.pages[0]);
+        EXPECT_EQ(at(image, 116, 116), QColor(Qt::white)) << "a damaged picture prints nothing";
+    }
 }

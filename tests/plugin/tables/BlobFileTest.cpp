@@ -1,8 +1,10 @@
 // The BLOB file tag written by LoadBlobFromFile and read back by the export,
 // and the picture type detection for BLOBs stored without a tag.
 #include "plugin/objects/BlobFile.h"
+#include "tests/platform/imaging/PictureFixtures.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -81,6 +83,30 @@ TEST(InspectBlob, DetectsPicturesWithoutTag) {
         EXPECT_FALSE(r.tagged);
         EXPECT_EQ(r.extension, c.extension) << c.format;
         EXPECT_EQ(r.length, data.size());
+    }
+}
+
+// Every picture type the decoders show names its BLOB file's extension,
+// found from the content alone.
+TEST(InspectBlob, NamesEveryPictureTypeFromItsContent) {
+    const QHash<QString, QString> expected = {
+        {"quadrants.bmp", "BMP"},      {"quadrants.jpg", "JPG"},
+        {"quadrants.png", "PNG"},      {"quadrants.gif", "GIF"},
+        {"quadrants.tif", "TIF"},      {"quadrants-24bit.pcx", "PCX"},
+        {"quadrants-8bit.pcx", "PCX"}, {"quadrants-4plane.pcx", "PCX"},
+        {"quadrants.ico", "ICO"},      {"quadrants.cur", "CUR"},
+        {"quadrants.wmf", "WMF"},      {"quadrants.emf", "EMF"},
+        {"quadrants.tga", "TGA"},      {"quadrants-rle.tga", "TGA"},
+    };
+    ASSERT_EQ(expected.size(), kx::test::pictureFixtures().size());
+    for (const auto& f : kx::test::pictureFixtures()) {
+        SCOPED_TRACE(f.file);
+        const QByteArray bytes = kx::test::pictureBytes(f.file, QStringLiteral(KX_TEST_PICTURES));
+        ASSERT_FALSE(bytes.isEmpty());
+        const BlobContent r = InspectBlob(bytes);
+        EXPECT_FALSE(r.tagged);
+        EXPECT_EQ(r.extension, expected.value(QString::fromLatin1(f.file)));
+        EXPECT_EQ(r.start, 0);
     }
 }
 
