@@ -4,6 +4,7 @@
 #include "platform/data/jet/JetFunctions.h"
 
 #include "platform/data/DateTimeValue.h"
+#include "platform/data/jet/JetFunctionTable.h"
 #include "platform/data/jet/JetSql.h"
 #include "platform/data/jet/SqliteEngine.h"
 
@@ -16,74 +17,10 @@ namespace kx::data {
 
 namespace {
 
-using Args = QVector<Value>;
-struct Failure {
-    QString message;
-};
-
-[[noreturn]] void mismatch() {
-    throw Failure{QStringLiteral("Data type mismatch in criteria expression.")};
-}
-
-bool anyNull(const Args& a, int n) {
-    for (int i = 0; i < n && i < a.size(); ++i)
-        if (a[i].isNull())
-            return true;
-    return false;
-}
-
-double num(const Value& v) {
-    if (v.typeId() == QMetaType::QString) {
-        bool ok = false;
-        double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            mismatch();
-        return d;
-    }
-    return v.toDouble();
-}
-
-bool truth(const Value& v) {
-    if (v.isNull())
-        return false;
-    if (v.typeId() == QMetaType::QString) {
-        QString s = v.toString().trimmed();
-        if (s.compare(u"true", Qt::CaseInsensitive) == 0)
-            return true;
-        if (s.compare(u"false", Qt::CaseInsensitive) == 0)
-            return false;
-    }
-    return num(v) != 0;
-}
-
-QDateTime dt(const Value& v) {
-    QDateTime d = jetDateTimeFromValue(v);
-    if (!d.isValid())
-        mismatch();
-    return d;
-}
+using namespace jet;
 
 Value dtText(const QDateTime& d) {
     return jetDateTimeText(d);
-}
-
-// Banker's rounding, as Jet's Round and CLng do.
-double roundEven(double x, int decimals) {
-    double f = std::pow(10.0, decimals);
-    return std::nearbyint(x * f) / f; // the default rounding mode: ties to even
-}
-
-qint64 toLong(const Value& v) {
-    double d = std::nearbyint(num(v));
-    if (!(d > -9.2e18 && d < 9.2e18))
-        throw Failure{QStringLiteral("Overflow")};
-    return qint64(d);
-}
-
-QString str(const Value& v) {
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
 }
 
 QDateTime addInterval(const QString& interval, qint64 n, const QDateTime& d) {
@@ -292,13 +229,6 @@ double val(const QString& s) {
     return t.left(i).toDouble();
 }
 
-struct Fn {
-    const char* name;
-    int args; // -1: variable
-    bool deterministic;
-    Value (*call)(const Args&);
-};
-
 #define NULLS(n)                                                                                   \
     if (anyNull(a, n))                                                                             \
         return Value();
@@ -470,7 +400,7 @@ const Fn functions[] = {
     {"cbool", 1, true,
      [](const Args& a) {
          NULLS(1)
-         return Value(truth(a[0]) ? 1 : 0);
+         return Value(truth(a[0]) ? -1 : 0);
      }},
     {"cdate", 1, true,
      [](const Args& a) {
@@ -496,7 +426,7 @@ const Fn functions[] = {
              throw Failure{QStringLiteral("Invalid procedure call or argument.")};
          return Value(roundEven(num(a[0]), n));
      }},
-    {"isnull", 1, true, [](const Args& a) { return Value(a[0].isNull() ? 1 : 0); }},
+    {"isnull", 1, true, [](const Args& a) { return Value(a[0].isNull() ? -1 : 0); }},
     {"sgn", 1, true,
      [](const Args& a) {
          NULLS(1) double d = num(a[0]);
@@ -572,20 +502,30 @@ void dispatch(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
+int noCase(void*, int na, const void* a, int nb, const void* b) {
+    return compareNoCase(static_cast<const char*>(a), na, static_cast<const char*>(b), nb);
+}
+
 } // namespace
 
 void registerJetFunctions(SqliteDb& db) {
     const KxSqliteApi* api = db.api();
     KxSqliteFunc f =
         api == systemSqliteApi() ? &dispatch<systemSqliteApi> : &dispatch<sqlcipherApi>;
-    for (const Fn& fn : functions) {
-        QByteArray name = QByteArray("kx_") + fn.name;
-        int flags = SQLITE_UTF8 | (fn.deterministic ? SQLITE_DETERMINISTIC : 0);
-        int rc = api->create_function_v2(db.handle(), name.constData(), fn.args, flags,
-                                         const_cast<Fn*>(&fn), f, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            db.fail(rc);
+    for (std::span<const Fn> table : {std::span<const Fn>(functions), operatorFunctions()}) {
+        for (const Fn& fn : table) {
+            QByteArray name = QByteArray("kx_") + fn.name;
+            int flags = SQLITE_UTF8 | (fn.deterministic ? SQLITE_DETERMINISTIC : 0);
+            int rc = api->create_function_v2(db.handle(), name.constData(), fn.args, flags,
+                                             const_cast<Fn*>(&fn), f, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                db.fail(rc);
+        }
     }
+    // Text columns are declared NOCASE; Jet ignores case beyond ASCII too.
+    int rc = api->create_collation_v2(db.handle(), "NOCASE", SQLITE_UTF8, nullptr, noCase, nullptr);
+    if (rc != SQLITE_OK)
+        db.fail(rc);
 }
 
 } // namespace kx::data

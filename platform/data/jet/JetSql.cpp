@@ -1,5 +1,8 @@
 #include "platform/data/jet/JetSql.h"
 
+#include "platform/data/jet/JetExpressions.h"
+#include "platform/data/jet/JetTokens.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
@@ -43,131 +46,7 @@ QString jetDateTimeText(const QDateTime& dt) {
 
 namespace {
 
-enum class T { Space, Word, Name, Str, Num, Date, Op, Semi, Comment };
-
-struct Tok {
-    T type;
-    QString text;
-    QString out;
-    bool typePos = false;   // a column type word: never a function
-    QString prefix, suffix; // added around out
-};
-
-bool isWordStart(QChar c) {
-    return c.isLetter() || c == u'_';
-}
-bool isWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
-
-std::vector<Tok> tokenize(const QString& s) {
-    std::vector<Tok> toks;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    auto push = [&](T t, qsizetype from) {
-        Tok tk;
-        tk.type = t;
-        tk.text = s.mid(from, i - from);
-        tk.out = tk.text;
-        toks.push_back(std::move(tk));
-    };
-    while (i < n) {
-        qsizetype from = i;
-        QChar c = s[i];
-        if (c.isSpace()) {
-            while (i < n && s[i].isSpace())
-                ++i;
-            push(T::Space, from);
-        } else if (c == u'\'' || c == u'"' || c == u'`') {
-            ++i;
-            while (i < n) {
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            push(c == u'`' ? T::Name : T::Str, from);
-        } else if (c == u'[') {
-            // "]]" inside brackets stands for one "]".
-            while (i < n && (s[i] != u']' || (i + 1 < n && s[i + 1] == u']')))
-                i += s[i] == u']' ? 2 : 1;
-            if (i < n)
-                ++i;
-            push(T::Name, from);
-        } else if (c == u'#') {
-            qsizetype close = s.indexOf(u'#', i + 1);
-            qsizetype nl = s.indexOf(u'\n', i + 1);
-            if (close > 0 && (nl < 0 || close < nl) && close - i < 40) {
-                i = close + 1;
-                push(T::Date, from);
-            } else {
-                ++i;
-                push(T::Op, from);
-            }
-        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && s[i] != u'\n')
-                ++i;
-            push(T::Comment, from);
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            push(T::Comment, from);
-        } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
-            while (i < n && (s[i].isDigit() || s[i] == u'.'))
-                ++i;
-            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-                qsizetype j = i + 1;
-                if (j < n && (s[j] == u'+' || s[j] == u'-'))
-                    ++j;
-                if (j < n && s[j].isDigit()) {
-                    i = j;
-                    while (i < n && s[i].isDigit())
-                        ++i;
-                }
-            }
-            push(T::Num, from);
-        } else if (isWordStart(c)) {
-            while (i < n && isWordChar(s[i]))
-                ++i;
-            push(T::Word, from);
-        } else if (c == u';') {
-            ++i;
-            push(T::Semi, from);
-        } else {
-            static const QStringList two = {QStringLiteral("<>"), QStringLiteral("<="),
-                                            QStringLiteral(">="), QStringLiteral("||"),
-                                            QStringLiteral("!="), QStringLiteral("==")};
-            i += (i + 1 < n && two.contains(s.mid(i, 2))) ? 2 : 1;
-            push(T::Op, from);
-        }
-    }
-    return toks;
-}
-
-// The name a Word, Name or double-quoted Str token stands for.
-QString nameOf(const Tok& t) {
-    if (t.type == T::Name) {
-        if (t.text.startsWith(u'['))
-            return t.text.mid(1, t.text.endsWith(u']') ? t.text.size() - 2 : t.text.size() - 1)
-                .replace(QStringLiteral("]]"), QStringLiteral("]"));
-        QString inner = t.text.mid(1, t.text.size() - 2);
-        return inner.replace(QStringLiteral("``"), QStringLiteral("`"));
-    }
-    if (t.type == T::Str && t.text.startsWith(u'"')) {
-        QString inner = t.text.mid(1, t.text.size() - 2);
-        return inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    }
-    return t.text;
-}
-
-bool isNameTok(const Tok& t) {
-    return t.type == T::Word || t.type == T::Name || (t.type == T::Str && t.text.startsWith(u'"'));
-}
+using namespace jet;
 
 QString parseJetDate(const QString& body) {
     static const QRegularExpression re(QStringLiteral(
@@ -310,6 +189,9 @@ public:
             createIndex(k1 == u"UNIQUE");
         else if (k0 == u"DELETE" && sig.size() > 1 && tok(1).text == u"*")
             erase(1, 1);
+        if (k0 == u"SELECT" || k0 == u"INSERT" || k0 == u"UPDATE" || k0 == u"DELETE" ||
+            text(0) == u"(")
+            rewriteExpressions(t, sig);
         general();
         for (auto& x : t)
             st.sql += x.prefix + x.out + x.suffix;
@@ -500,7 +382,7 @@ private:
                 QString w = x.text.toUpper();
                 bool call = text(k + 1) == u"(";
                 if (!call && (w == u"TRUE" || w == u"FALSE"))
-                    x.out = w == u"TRUE" ? QStringLiteral("1") : QStringLiteral("0");
+                    x.out = w == u"TRUE" ? QStringLiteral("-1") : QStringLiteral("0");
                 else if (!call && w == u"MOD")
                     x.out = QStringLiteral("%");
                 else if (w == u"DISTINCTROW")
