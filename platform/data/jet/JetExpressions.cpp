@@ -131,7 +131,7 @@ private:
         int k = b;
         while (k < e) {
             const QString w = up(k);
-            if (isKeyword(k)) {
+            if (isKeyword(k) && w != u"NOT") {
                 if (w == u"WHERE" || w == u"HAVING" || w == u"ON" || w == u"WHEN")
                     ctx = Ctx::Cond;
                 else if (w == u"SET")
@@ -250,8 +250,8 @@ private:
     void toCall(int b, int p, int width, int e, const char* call) {
         wrap(b, e, QString::fromLatin1(call), QStringLiteral(")"));
         tok(p).out = QStringLiteral(",");
-        for (int j = 1; j < width; ++j)
-            tok(p + j).out.clear();
+        for (int j = sig_[std::size_t(p)] + 1; j <= sig_[std::size_t(p + width - 1)]; ++j)
+            t_[std::size_t(j)].out.clear();
     }
 
     // Parses the expression at k up to e whose operators bind at least
@@ -270,8 +270,8 @@ private:
             if (end == k + 1)
                 return k;
             if (ctx == Ctx::Value) {
-                tok(k).out = QStringLiteral("kx_not(");
-                tok(end - 1).suffix += u')';
+                tok(k).out = QStringLiteral("kx_not");
+                wrap(k + 1, end, QStringLiteral("("), QStringLiteral(")"));
             } else {
                 *bare = true;
             }

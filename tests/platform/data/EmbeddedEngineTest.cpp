@@ -153,8 +153,9 @@ TEST_F(Embedded, JetSqlRunsOnBothEngines) {
         QStringList got;
         for (int i = 0; i < rs->columnCount(); ++i)
             got << rs->value(i).toString();
+        // DateAdd gives a date, not its text.
         EXPECT_EQ(got, (QStringList{"BOB-?", "3", "y", "2021", "0.00", "bcd", "3", "60",
-                                    "2024-02-29 00:00:00"}));
+                                    "2024-02-29T00:00:00.000Z"}));
         // Dropping a column rebuilds the table and keeps its rows and keys.
         c.execute(QStringLiteral("ALTER TABLE People DROP COLUMN Notes"));
         c.execute(QStringLiteral("INSERT INTO People (Name) VALUES ('cy')"));

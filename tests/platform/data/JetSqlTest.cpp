@@ -13,7 +13,7 @@ TEST(JetSql, TranslatesStatements) {
     } cases[] = {
         {"SELECT * FROM [My Table] WHERE [Name] = 'a'",
          "SELECT * FROM \"My Table\" WHERE \"Name\" = 'a'"},
-        {"SELECT \"it's\" & [A]", "SELECT 'it''s' || \"A\""},
+        {"SELECT \"it's\" & [A]", "SELECT kx_cat('it''s' , \"A\")"},
         // "]]" keeps a bracketed name open: what follows is no statement.
         {"SELECT * FROM [a]] ; DROP TABLE t; --]", "SELECT * FROM \"a] ; DROP TABLE t; --\""},
         {"DELETE * FROM Orders", "DELETE FROM Orders"},
@@ -23,9 +23,10 @@ TEST(JetSql, TranslatesStatements) {
         {"SELECT * FROM t WHERE d > #12/31/2023# AND e < #2024-01-05 13:30:00#",
          "SELECT * FROM t WHERE d > '2023-12-31 00:00:00' AND e < '2024-01-05 13:30:00'"},
         {"SELECT * FROM t WHERE x = #1:30 PM#", "SELECT * FROM t WHERE x = '1899-12-30 13:30:00'"},
-        {"UPDATE t SET Active = True WHERE Done = False", "UPDATE t SET Active = 1 WHERE Done = 0"},
+        {"UPDATE t SET Active = True WHERE Done = False",
+         "UPDATE t SET Active = -1 WHERE Done = 0"},
         {"SELECT a Mod 3, IIf(b > 1, 'x', 'y'), Nz(c, 0) FROM t",
-         "SELECT a % 3, kx_iif(b > 1, 'x', 'y'), kx_nz(c, 0) FROM t"},
+         "SELECT kx_mod(a , 3), kx_iif(-(b > 1), 'x', 'y'), kx_nz(c, 0) FROM t"},
         {"SELECT Left(Name, 2), UCase(Mid(Name, 2)), Len([Name]) FROM t",
          "SELECT kx_left(Name, 2), kx_ucase(kx_mid(Name, 2)), kx_len(\"Name\") FROM t"},
         {"SELECT date('now'), Date(), Now(), trim(a, 'x'), Trim(a) FROM t",
@@ -67,6 +68,45 @@ TEST(JetSql, TranslatesStatements) {
         auto out = translateJetSql(QString::fromUtf8(c.jet));
         ASSERT_EQ(out.size(), 1) << c.jet;
         EXPECT_EQ(out[0].kind, JetStatement::Kind::Sql) << c.jet;
+        EXPECT_EQ(out[0].sql, QString::fromUtf8(c.sqlite)) << c.jet;
+    }
+}
+
+TEST(JetSql, GivesExpressionsJetsMeaning) {
+    struct Case {
+        const char* jet;
+        const char* sqlite;
+    } cases[] = {
+        // Jet's precedence: + before &, ^ before negation, ^ from the left.
+        {"SELECT a & b + c FROM t", "SELECT kx_cat(a , kx_add(b , c)) FROM t"},
+        {"SELECT -2 ^ 2, 2 ^ 3 ^ 2, a Mod b * c FROM t",
+         "SELECT -kx_pow(2 , 2), kx_pow(kx_pow(2 , 3) , 2), kx_mod(a , b * c) FROM t"},
+        // Conditions keep SQLite's operators (and its indexes).
+        {"SELECT * FROM t WHERE a = 1 AND NOT b > 2 OR c IS NULL",
+         "SELECT * FROM t WHERE a = 1 AND NOT b > 2 OR c IS NULL"},
+        // Without a column on either side, Jet's collation decides.
+        {"SELECT * FROM t WHERE UCase(a) = 'X' AND b = 'y'",
+         "SELECT * FROM t WHERE kx_ucase(a) = ('X') COLLATE NOCASE AND b = 'y'"},
+        {"SELECT * FROM t WHERE a LIKE 'x[ab]%' OR a NOT LIKE ? OR a LIKE 'b%'",
+         "SELECT * FROM t WHERE kx_like(a , 'x[ab]%') OR NOT kx_like(a , ?) OR a LIKE 'b%'"},
+        // As values, truths are -1 and logic works on bits.
+        {"SELECT Not a, a Xor b, a Between 1 And 2, a And b FROM t",
+         "SELECT kx_not (a), kx_xor(a , b), -(a Between 1 And 2), kx_and(a , b) FROM t"},
+        {"SELECT * FROM t WHERE a = 1 Eqv b = 2",
+         "SELECT * FROM t WHERE kx_eqv(-(a = 1) , -(b = 2))"},
+        {"UPDATE t SET a = a + 1, t.b = 'x' & b WHERE c = d - 1",
+         "UPDATE t SET a = kx_add(a , 1), t.b = kx_cat('x' , b) WHERE c = kx_sub(d , 1)"},
+        {"SELECT a FROM t WHERE b IN (SELECT c & 'x' FROM u WHERE d = 1) ORDER BY a / 2",
+         "SELECT a FROM t WHERE b IN (SELECT kx_cat(c , 'x') FROM u WHERE d = 1) ORDER BY kx_div(a "
+         ", 2)"},
+        {"SELECT &HFF, &H8000, &HFFFF&, &O17, 7 \\ 2 FROM t",
+         "SELECT 255, -32768, 65535, 15, kx_idiv(7 , 2) FROM t"},
+        {"SELECT * FROM (a INNER JOIN b ON a.x = b.x) LEFT JOIN c ON b.y = c.y & ''",
+         "SELECT * FROM (a INNER JOIN b ON a.x = b.x) LEFT JOIN c ON b.y = kx_cat(c.y , '')"},
+    };
+    for (const auto& c : cases) {
+        auto out = translateJetSql(QString::fromUtf8(c.jet));
+        ASSERT_EQ(out.size(), 1) << c.jet;
         EXPECT_EQ(out[0].sql, QString::fromUtf8(c.sqlite)) << c.jet;
     }
 }
