@@ -330,9 +330,13 @@ private:
                     !isNumber(q, next))
                     wrap(q, next, QStringLiteral("("), QStringLiteral(") COLLATE NOCASE"));
                 [[fallthrough]];
-            case Kind::Is:
             case Kind::Between:
             case Kind::In:
+                // The left side's collation decides these.
+                if (!isColumn(start, p) && !isNumber(start, p))
+                    wrap(start, p, QStringLiteral("("), QStringLiteral(") COLLATE NOCASE"));
+                [[fallthrough]];
+            case Kind::Is:
                 *bare = true;
                 break;
             case Kind::Like:

@@ -92,6 +92,19 @@ QString formatNumber(double v, const QString& pattern) {
     QLocale l = loc;
     l.setNumberOptions(group ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
     QString s = l.toString(v, 'f', decimals);
+    // Zeros before the point are digits shown even when the number has fewer.
+    const qsizetype intEnd = dot >= 0 ? dot : p.size();
+    const qsizetype zeros = p.left(intEnd).count(u'0');
+    const bool negative = s.startsWith(l.negativeSign());
+    if (negative)
+        s.remove(0, l.negativeSign().size());
+    qsizetype digits = 0;
+    while (digits < s.size() && s[digits].isDigit())
+        ++digits;
+    if (!group && digits < zeros)
+        s.prepend(QString(zeros - digits, u'0'));
+    if (negative)
+        s.prepend(l.negativeSign());
     return percent ? s + u'%' : s;
 }
 
@@ -447,58 +460,12 @@ void dispatch(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const Fn* fn = static_cast<const Fn*>(api->user_data(ctx));
     Args args;
     args.reserve(argc);
-    for (int i = 0; i < argc; ++i) {
-        sqlite3_value* v = argv[i];
-        switch (api->value_type(v)) {
-        case SQLITE_INTEGER:
-            args.push_back(qlonglong(api->value_int64(v)));
-            break;
-        case SQLITE_FLOAT:
-            args.push_back(api->value_double(v));
-            break;
-        case SQLITE_TEXT:
-            args.push_back(QString::fromUtf8(reinterpret_cast<const char*>(api->value_text(v)),
-                                             api->value_bytes(v)));
-            break;
-        case SQLITE_BLOB:
-            args.push_back(
-                QByteArray(static_cast<const char*>(api->value_blob(v)), api->value_bytes(v)));
-            break;
-        default:
-            args.push_back(Value());
-        }
-    }
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argumentValue(api, argv[i]));
     try {
-        Value r = fn->call(args);
-        switch (r.typeId()) {
-        case QMetaType::UnknownType:
-            api->result_null(ctx);
-            break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Bool:
-            api->result_int64(ctx, r.toLongLong());
-            break;
-        case QMetaType::Double:
-            api->result_double(ctx, r.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            QByteArray b = r.toByteArray();
-            api->result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            if (r.isNull()) {
-                api->result_null(ctx);
-                break;
-            }
-            QByteArray t = r.toString().toUtf8();
-            api->result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        }
-        }
+        setResult(api, ctx, fn->call(args));
     } catch (const Failure& f) {
-        QByteArray m = f.message.toUtf8();
-        api->result_error(ctx, m.constData(), int(m.size()));
+        setError(api, ctx, f.message);
     }
 }
 
@@ -508,11 +475,68 @@ int noCase(void*, int na, const void* a, int nb, const void* b) {
 
 } // namespace
 
+namespace jet {
+
+Value argumentValue(const KxSqliteApi* api, sqlite3_value* v) {
+    switch (api->value_type(v)) {
+    case SQLITE_INTEGER:
+        return qlonglong(api->value_int64(v));
+    case SQLITE_FLOAT:
+        return api->value_double(v);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(api->value_text(v)),
+                                 api->value_bytes(v));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(api->value_blob(v)), api->value_bytes(v));
+    default:
+        return {};
+    }
+}
+
+void setResult(const KxSqliteApi* api, sqlite3_context* ctx, const Value& r) {
+    switch (r.typeId()) {
+    case QMetaType::UnknownType:
+        api->result_null(ctx);
+        break;
+    case QMetaType::Bool:
+        api->result_int64(ctx, r.toBool() ? -1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        api->result_int64(ctx, r.toLongLong());
+        break;
+    case QMetaType::Double:
+        api->result_double(ctx, r.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        QByteArray b = r.toByteArray();
+        api->result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        if (r.isNull()) {
+            api->result_null(ctx);
+            break;
+        }
+        QByteArray t = r.toString().toUtf8();
+        api->result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+void setError(const KxSqliteApi* api, sqlite3_context* ctx, const QString& message) {
+    QByteArray m = message.toUtf8();
+    api->result_error(ctx, m.constData(), int(m.size()));
+}
+
+} // namespace jet
+
 void registerJetFunctions(SqliteDb& db) {
     const KxSqliteApi* api = db.api();
     KxSqliteFunc f =
         api == systemSqliteApi() ? &dispatch<systemSqliteApi> : &dispatch<sqlcipherApi>;
-    for (std::span<const Fn> table : {std::span<const Fn>(functions), operatorFunctions()}) {
+    for (std::span<const Fn> table :
+         {std::span<const Fn>(functions), operatorFunctions(), vbaFunctions()}) {
         for (const Fn& fn : table) {
             QByteArray name = QByteArray("kx_") + fn.name;
             int flags = SQLITE_UTF8 | (fn.deterministic ? SQLITE_DETERMINISTIC : 0);
@@ -522,6 +546,7 @@ void registerJetFunctions(SqliteDb& db) {
                 db.fail(rc);
         }
     }
+    registerJetAggregates(db);
     // Text columns are declared NOCASE; Jet ignores case beyond ASCII too.
     int rc = api->create_collation_v2(db.handle(), "NOCASE", SQLITE_UTF8, nullptr, noCase, nullptr);
     if (rc != SQLITE_OK)

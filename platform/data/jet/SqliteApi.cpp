@@ -64,6 +64,7 @@ KxSqliteApi makeSystemApi() {
     a.result_error = sqlite3_result_error;
     a.result_value = sqlite3_result_value;
     a.user_data = sqlite3_user_data;
+    a.aggregate_context = sqlite3_aggregate_context;
     return a;
 }
 

@@ -73,6 +73,7 @@ struct KxSqliteApi {
     void (*result_error)(struct sqlite3_context* c, const char* msg, int n);
     void (*result_value)(struct sqlite3_context* c, struct sqlite3_value* v);
     void* (*user_data)(struct sqlite3_context* c);
+    void* (*aggregate_context)(struct sqlite3_context* c, int bytes);
 };
 
 #ifdef __cplusplus

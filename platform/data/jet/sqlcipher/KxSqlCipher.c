@@ -81,6 +81,7 @@ const struct KxSqliteApi* kx_sqlcipher_api(void) {
         api.result_error = (void*)sqlite3_result_error;
         api.result_value = (void*)sqlite3_result_value;
         api.user_data = (void*)sqlite3_user_data;
+        api.aggregate_context = (void*)sqlite3_aggregate_context;
         ready = 1;
     }
     return &api;
