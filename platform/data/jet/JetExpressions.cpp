@@ -329,7 +329,8 @@ private:
                 if (!isColumn(start, p) && !isColumn(q, next) && !isNumber(start, p) &&
                     !isNumber(q, next))
                     wrap(q, next, QStringLiteral("("), QStringLiteral(") COLLATE NOCASE"));
-                [[fallthrough]];
+                *bare = true;
+                break;
             case Kind::Between:
             case Kind::In:
                 // The left side's collation decides these.

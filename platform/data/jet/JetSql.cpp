@@ -421,6 +421,7 @@ private:
     }
 
     void general() {
+        std::vector<int> percents;
         for (int k = 0; k < int(sig.size()); ++k) {
             Tok& x = tok(k);
             if (x.out != x.text && x.type != T::Name && x.type != T::Str && x.type != T::Date)
@@ -465,6 +466,8 @@ private:
                 else if (w == u"TOP" && k + 1 < int(sig.size()) && tok(k + 1).type == T::Num &&
                          up(k + 2) != u"PERCENT")
                     top(k);
+                else if (w == u"TOP" && k + 1 < int(sig.size()) && tok(k + 1).type == T::Num)
+                    percents.push_back(k);
                 else if (call && jetFunctions().contains(w)) {
                     // SQLite's own date(...) and time(...) take arguments; Jet's take none.
                     bool empty = text(k + 2) == u")";
@@ -480,6 +483,9 @@ private:
                 break;
             }
         }
+        // Subqueries come later in the text: done first, they are copied translated.
+        for (auto k = percents.rbegin(); k != percents.rend(); ++k)
+            topPercent(*k);
     }
 
     bool hasComma(int open) {
@@ -493,6 +499,58 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // Index of the sig token ending the SELECT whose TOP is at k: the ")"
+    // closing its subquery, or the statement's end.
+    int selectEnd(int k) {
+        int depth = 0;
+        for (int j = k + 2; j < int(sig.size()); ++j) {
+            if (text(j) == u"(")
+                ++depth;
+            else if (text(j) == u")" && --depth < 0)
+                return j;
+        }
+        return int(sig.size());
+    }
+
+    void appendLimit(int end, const QString& limit) {
+        if (end < int(sig.size()))
+            tok(end).prefix += limit;
+        else
+            tok(int(sig.size()) - 1).suffix += limit;
+    }
+
+    // TOP n PERCENT: a LIMIT counting the rows of the same SELECT without its
+    // ORDER BY; a part row counts as a row, as in Jet.
+    void topPercent(int k) {
+        int sel = k - 1;
+        while (sel >= 0 && up(sel) != u"SELECT")
+            --sel;
+        if (sel < 0)
+            return;
+        const QString n = tok(k + 1).out;
+        const int end = selectEnd(k);
+        int order = end, depth = 0;
+        for (int j = k + 2; j < end; ++j) {
+            if (text(j) == u"(")
+                ++depth;
+            else if (text(j) == u")")
+                --depth;
+            else if (depth == 0 && up(j) == u"ORDER" && up(j + 1) == u"BY") {
+                order = j;
+                break;
+            }
+        }
+        if (order <= k + 3)
+            return;
+        erase(k, k + 2);
+        QString inner;
+        for (int i = sig[std::size_t(sel)]; i <= sig[std::size_t(order - 1)]; ++i)
+            inner += t[std::size_t(i)].prefix + t[std::size_t(i)].out + t[std::size_t(i)].suffix;
+        appendLimit(end, QStringLiteral(" LIMIT (SELECT CAST(COUNT(*) * %1 / 100.0 + 0.9999999 AS "
+                                        "INTEGER) FROM (%2))")
+                             .arg(n, inner.trimmed()));
     }
 
     // TOP n: dropped here, LIMIT n at the end of the same SELECT.

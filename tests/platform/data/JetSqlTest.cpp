@@ -33,6 +33,12 @@ TEST(JetSql, TranslatesStatements) {
          "SELECT date('now'), kx_date(), kx_now(), trim(a, 'x'), kx_trim(a) FROM t"},
         {"SELECT t.Year FROM t", "SELECT t.Year FROM t"},
         {"SELECT DISTINCTROW a FROM t", "SELECT DISTINCT a FROM t"},
+        {"SELECT TOP 10 PERCENT * FROM t WHERE a > (SELECT TOP 50 PERCENT b FROM u) ORDER BY a",
+         "SELECT * FROM t WHERE a > (SELECT b FROM u LIMIT (SELECT CAST(COUNT(*) * 50 / 100.0 + "
+         "0.9999999 AS INTEGER) FROM (SELECT b FROM u))) ORDER BY a LIMIT (SELECT CAST(COUNT(*) * "
+         "10 / 100.0 + 0.9999999 AS INTEGER) FROM (SELECT * FROM t WHERE a > (SELECT b FROM u "
+         "LIMIT (SELECT CAST(COUNT(*) * 50 / 100.0 + 0.9999999 AS INTEGER) FROM (SELECT b FROM "
+         "u)))))"},
         {"CREATE TABLE [Order Items] ([ID] COUNTER PRIMARY KEY, Qty LONG NOT NULL, Price CURRENCY, "
          "Pic LONGBINARY, Ok BIT, Note TEXT, Name TEXT(50) DEFAULT 'abc', Added DATETIME DEFAULT "
          "Now())",
@@ -61,7 +67,6 @@ TEST(JetSql, TranslatesStatements) {
         {"SELECT * FROM t -- [comment] True", "SELECT * FROM t -- [comment] True"},
         // Unknown things pass through unchanged.
         {"PRAGMA table_info(t)", "PRAGMA table_info(t)"},
-        {"SELECT TOP 10 PERCENT * FROM t", "SELECT TOP 10 PERCENT * FROM t"},
         {"SELECT a # b FROM t", "SELECT a # b FROM t"},
     };
     for (const auto& c : cases) {
