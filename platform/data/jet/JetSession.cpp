@@ -78,6 +78,8 @@ std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& passwo
             e.nativeCode());
     }
     registerJetFunctions(*db);
+    // Jet enforces relationships (and their cascades).
+    db->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     db->holdLock(std::move(lock));
     return db;
 }
@@ -139,6 +141,9 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
             jetDropColumn(db_, js.table, js.name);
             continue;
         }
+        if (js.kind == JetStatement::Kind::Refused)
+            throw DataError(
+                QStringLiteral("%1 is not supported by the embedded engine.").arg(js.name));
         if (js.kind == JetStatement::Kind::DropIndex) {
             jetDropIndex(db_, js.table, js.name);
             continue;

@@ -253,6 +253,12 @@ public:
             st.table = nameOf(tok(4));
             return st;
         }
+        const QString unsupported = unsupportedConstruct();
+        if (!unsupported.isEmpty()) {
+            st.kind = JetStatement::Kind::Refused;
+            st.name = unsupported;
+            return st;
+        }
         if (k0 == u"CREATE" && k1 == u"TABLE")
             createTable();
         else if (k0 == u"ALTER" && k1 == u"TABLE" && up(3) == u"ADD" && up(4) != u"CONSTRAINT" &&
@@ -266,6 +272,11 @@ public:
             text(0) == u"(")
             rewriteExpressions(t, sig);
         general();
+        if (!refused_.isEmpty()) {
+            st.kind = JetStatement::Kind::Refused;
+            st.name = refused_;
+            return st;
+        }
         for (auto& x : t)
             st.sql += x.prefix + x.out + x.suffix;
         st.sql = st.sql.trimmed();
@@ -275,15 +286,26 @@ public:
 private:
     std::vector<Tok> t;
     std::vector<int> sig;
+    // CREATE TABLE: the counter's numbering and a primary key on other columns.
+    bool counter_ = false;
+    qint64 seed_ = 1, step_ = 1;
+    QStringList keyColumns_;
+    QString keyName_ = QStringLiteral("PrimaryKey");
+    std::vector<std::pair<int, int>> keyRanges_; // sig tokens [first, end) to drop
+    std::vector<int> keyNotNull_;                // column name tokens
+    QString refused_;
+
+    // The statement is not run; the engine reports what is not supported.
+    void refuse(const QString& construct) { refused_ = construct; }
 
     Tok& tok(int k) { return t[std::size_t(sig[std::size_t(k)])]; }
     QString up(int k) {
-        if (k >= int(sig.size()))
+        if (k < 0 || k >= int(sig.size()))
             return {};
         const Tok& x = tok(k);
         return x.type == T::Word ? x.text.toUpper() : QString();
     }
-    QString text(int k) { return k < int(sig.size()) ? tok(k).text : QString(); }
+    QString text(int k) { return k >= 0 && k < int(sig.size()) ? tok(k).text : QString(); }
     // Index of the sig token closing the parenthesis opened at k.
     int closing(int k) {
         int depth = 0;
@@ -322,10 +344,64 @@ private:
             else if (x == u")")
                 --depth;
             if ((x == u"," && depth == 0) || k == close) {
-                columnDef(start, k);
+                if (!tableKey(start, k))
+                    columnDef(start, k);
                 start = k + 1;
             }
         }
+        const QString table = nameOf(tok(open - 1));
+        if (counter_ && step_ != 1) {
+            refuse(QStringLiteral("A COUNTER or AUTOINCREMENT increment other than 1"));
+            return;
+        }
+        QString after;
+        if (counter_ && !keyColumns_.isEmpty()) {
+            // The counter must stay SQLite's rowid to count; the primary key on
+            // other columns is kept by a unique index reported as primary.
+            for (const auto& [b, e] : keyRanges_) {
+                erase(b, e - 1, false);
+                std::size_t before = std::size_t(sig[std::size_t(b)]);
+                if (before > 0 && t[before - 1].type == T::Space)
+                    t[before - 1].out.clear();
+            }
+            for (int k : keyNotNull_)
+                tok(k).suffix += QStringLiteral(" NOT NULL");
+            QStringList cols;
+            for (const QString& c : keyColumns_)
+                cols << quoteSqlName(c);
+            after += QStringLiteral("; CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                         .arg(quoteSqlName(storedIndexName(table, keyName_, true)),
+                              quoteSqlName(table), cols.join(QStringLiteral(", ")));
+        }
+        if (counter_ && seed_ != 1)
+            after += QStringLiteral("; INSERT INTO sqlite_sequence (name, seq) VALUES (%1, %2)")
+                         .arg(u'\'' + QString(table).replace(u'\'', QStringLiteral("''")) + u'\'')
+                         .arg(seed_ - 1);
+        tok(int(sig.size()) - 1).suffix += after;
+    }
+
+    // A table constraint "[CONSTRAINT name] PRIMARY KEY (columns)" in [b, e):
+    // noted for createTable; true when [b, e) is one.
+    bool tableKey(int b, int e) {
+        int k = b;
+        QString name = QStringLiteral("PrimaryKey");
+        if (up(k) == u"CONSTRAINT" && k + 1 < e) {
+            name = nameOf(tok(k + 1));
+            k += 2;
+        }
+        if (up(k) != u"PRIMARY" || up(k + 1) != u"KEY" || text(k + 2) != u"(")
+            return false;
+        const int close = closing(k + 2);
+        for (int j = k + 3; j < close; ++j)
+            if (isNameTok(tok(j)))
+                keyColumns_ << nameOf(tok(j));
+        keyName_ = name;
+        // With a comma beside it, so that the list stays well formed.
+        if (text(b - 1) == u",")
+            keyRanges_.push_back({b - 1, e});
+        else if (text(e) == u",")
+            keyRanges_.push_back({b, e + 1});
+        return true;
     }
 
     // One column definition in sig tokens [b, e).
@@ -354,12 +430,25 @@ private:
         bool counter = mapped.startsWith(u"INTEGER PRIMARY KEY");
         if (!mapped.isEmpty()) {
             erase(k, last, false);
-            if (counter)
+            if (counter) {
+                counter_ = true;
+                counterArgs(k + 1, last);
                 args.clear();
+            }
             tok(k).out = mapped;
         }
         for (int j = last + 1; j < e; ++j) {
             QString w = up(j);
+            const int key = w == u"CONSTRAINT" ? j + 2 : j;
+            if (!counter && up(key) == u"PRIMARY" && up(key + 1) == u"KEY") {
+                keyColumns_ << nameOf(tok(b));
+                if (w == u"CONSTRAINT")
+                    keyName_ = nameOf(tok(j + 1));
+                keyRanges_.push_back({j, key + 2});
+                keyNotNull_.push_back(last);
+                j = key + 1;
+                continue;
+            }
             if ((counter && w == u"PRIMARY" && up(j + 1) == u"KEY") ||
                 (w == u"WITH" && (up(j + 1) == u"COMPRESSION" || up(j + 1) == u"COMP"))) {
                 erase(j, j + 1, false);
@@ -371,6 +460,51 @@ private:
                 defaultValue(j + 1, e);
             }
         }
+    }
+
+    // The Jet construct this statement uses that the engine does not do, or
+    // empty. Refused rather than passed on, where SQLite would run it
+    // differently or fail with a message about something else.
+    QString unsupportedConstruct() {
+        const QString k0 = up(0), k1 = up(1);
+        if (k0 == u"TRANSFORM")
+            return QStringLiteral("TRANSFORM ... PIVOT (crosstab queries)");
+        if (k0 == u"PARAMETERS")
+            return QStringLiteral("PARAMETERS declarations");
+        if ((k0 == u"CREATE" || k0 == u"DROP") && (k1 == u"PROCEDURE" || k1 == u"PROC"))
+            return k0 + QStringLiteral(" PROCEDURE");
+        if (k0 == u"EXECUTE" || k0 == u"EXEC")
+            return QStringLiteral("EXECUTE");
+        if (k0 == u"ALTER" && k1 == u"TABLE" && up(3) == u"ALTER")
+            return QStringLiteral("ALTER TABLE ... ALTER COLUMN");
+        if (k0 == u"SELECT") {
+            int depth = 0;
+            for (int k = 1; k < int(sig.size()); ++k) {
+                if (text(k) == u"(")
+                    ++depth;
+                else if (text(k) == u")")
+                    --depth;
+                else if (depth == 0 && up(k) == u"INTO")
+                    return QStringLiteral("SELECT ... INTO");
+                else if (depth == 0 && up(k) == u"FROM")
+                    break;
+            }
+        }
+        return {};
+    }
+
+    // COUNTER(seed, step) in sig tokens (open, close].
+    void counterArgs(int open, int close) {
+        if (open >= close || text(open) != u"(")
+            return;
+        QStringList nums;
+        for (int j = open + 1; j < close; ++j)
+            if (tok(j).type == T::Num)
+                nums << tok(j).text;
+        if (!nums.isEmpty())
+            seed_ = nums[0].toLongLong();
+        if (nums.size() > 1)
+            step_ = nums[1].toLongLong();
     }
 
     void defaultValue(int k, int e) {
@@ -468,7 +602,7 @@ private:
                     top(k);
                 else if (w == u"TOP" && k + 1 < int(sig.size()) && tok(k + 1).type == T::Num)
                     percents.push_back(k);
-                else if (call && jetFunctions().contains(w)) {
+                else if (call && jetFunctions().contains(w) && !tableNamePosition(k)) {
                     // SQLite's own date(...) and time(...) take arguments; Jet's take none.
                     bool empty = text(k + 2) == u")";
                     if ((w == u"DATE" || w == u"TIME") && !empty)
@@ -486,6 +620,14 @@ private:
         // Subqueries come later in the text: done first, they are copied translated.
         for (auto k = percents.rbegin(); k != percents.rend(); ++k)
             topPercent(*k);
+    }
+
+    // True when the word at k names a table, as in "INSERT INTO Log (...)".
+    bool tableNamePosition(int k) {
+        const QString before = up(k - 1);
+        return before == u"TABLE" || before == u"INTO" || before == u"REFERENCES" ||
+               before == u"VIEW" || before == u"UPDATE" || before == u"INDEX" ||
+               (before == u"ON" && up(0) == u"CREATE");
     }
 
     bool hasComma(int open) {

@@ -17,6 +17,7 @@ struct JetStatement {
         Sql,        // run sql as it is
         DropColumn, // ALTER TABLE table DROP column: done by rebuilding the table
         DropIndex,  // DROP INDEX index ON table: the engine finds the stored name
+        Refused,    // a Jet construct the engine does not do; name says which
     };
     Kind kind = Kind::Sql;
     QString sql;

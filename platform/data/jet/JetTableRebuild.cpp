@@ -17,6 +17,20 @@ QString q(const QString& name) {
     return quoteSqlName(name);
 }
 
+// True when a foreign key of another table refers to table. (SQLCipher's
+// engine has no pragma functions, so each table is asked.)
+bool referencedByOthers(const std::shared_ptr<SqliteDb>& db, const QString& table) {
+    for (const auto& t : queryRows(db,
+                                   QStringLiteral("SELECT name FROM sqlite_master WHERE type "
+                                                  "= 'table' AND name <> ?"),
+                                   {table}))
+        for (const auto& fk :
+             queryRows(db, QStringLiteral("PRAGMA foreign_key_list(%1)").arg(q(t[0].toString()))))
+            if (fk[2].toString().compare(table, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
 } // namespace
 
 void jetDropColumn(const std::shared_ptr<SqliteDb>& db, const QString& table,
@@ -119,7 +133,24 @@ void jetDropColumn(const std::shared_ptr<SqliteDb>& db, const QString& table,
                                                     "? AND sql IS NOT NULL"),
                                      {info->name}))
         indexSql << row[0].toString();
+    // The AutoInc counter goes on from where it was, not from the highest
+    // remaining number: rows elsewhere may still hold the deleted ones.
+    qint64 counter = -1;
+    if (info->autoIncrement)
+        for (const auto& row :
+             queryRows(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"),
+                       {info->name}))
+            counter = row[0].toLongLong();
     bool outer = !db->inTransaction();
+    // Dropping the old table must not delete (or cascade to) the rows that
+    // refer to it: foreign keys are off for the rebuild, which SQLite allows
+    // only outside a transaction.
+    if (!outer && referencedByOthers(db, info->name))
+        throw DataError(QStringLiteral("Cannot delete a field of table '%1' inside a transaction: "
+                                       "other tables refer to it.")
+                            .arg(table));
+    if (outer)
+        db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     db->exec(outer ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT kx_rebuild"));
     try {
         db->exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
@@ -131,8 +162,18 @@ void jetDropColumn(const std::shared_ptr<SqliteDb>& db, const QString& table,
         db->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(q(temp), q(info->name)));
         for (const QString& s : indexSql)
             db->exec(s);
+        if (counter >= 0)
+            db->exec(
+                QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, %1) WHERE name = "
+                               "%2; INSERT INTO sqlite_sequence (name, seq) SELECT %2, %1 "
+                               "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name "
+                               "= %2)")
+                    .arg(counter)
+                    .arg(u'\'' + QString(info->name).replace(u'\'', QStringLiteral("''")) + u'\''));
         db->exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
         db->exec(outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE kx_rebuild"));
+        if (outer)
+            db->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     } catch (...) {
         try {
             if (outer)
@@ -140,6 +181,8 @@ void jetDropColumn(const std::shared_ptr<SqliteDb>& db, const QString& table,
             else
                 db->exec(QStringLiteral("ROLLBACK TO kx_rebuild; RELEASE kx_rebuild"));
             db->exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+            if (outer)
+                db->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         } catch (...) {
         }
         throw;

@@ -58,6 +58,21 @@ protected:
         return host_.variable("DB.R.v");
     }
 
+    // The column v of the first row of a query, or the error it raised.
+    std::string Query(const std::string& sql) {
+        host_.variables.erase("DB.R.v");
+        host_.exec("vrnExecSQL", {"DB", sql, "R"});
+        if (!Error().empty())
+            return "error: " + Error();
+        return host_.variable("DB.R.v");
+    }
+
+    // The error a statement raised, empty when it ran.
+    std::string Fails(const std::string& sql) {
+        host_.exec("vrnExecSQL", {"DB", sql, ""});
+        return Error();
+    }
+
     static FakeHost::Options HostOptions() {
         FakeHost::Options o;
         o.unloadAtEnd = false;
@@ -265,6 +280,127 @@ TEST_F(JetSqlSemantics, ExpressionsGiveJetsAnswers) {
     };
     for (const Row& r : rows)
         EXPECT_EQ(Eval(r.expression), r.expected) << r.expression;
+}
+
+TEST_F(JetSqlSemantics, TextsCompareWithoutRegardToCaseEverywhere) {
+    Exec("CREATE TABLE p (id COUNTER, name TEXT(20))");
+    for (const char* name : {"Ann", "ANN", "bob", "\u00c9mile", "\u00e9mile"})
+        Exec(std::string("INSERT INTO p (name) VALUES ('") + name + "')");
+    const Row rows[] = {
+        {"SELECT COUNT(*) AS v FROM (SELECT DISTINCT name FROM p)", "3"},
+        {"SELECT COUNT(*) AS v FROM (SELECT name FROM p GROUP BY name)", "3"},
+        {"SELECT COUNT(*) AS v FROM p WHERE name = '\u00c9MILE'", "2"},
+        {"SELECT COUNT(*) AS v FROM p WHERE name LIKE '\u00e9%'", "2"},
+        {"SELECT COUNT(*) AS v FROM p WHERE name IN ('ann', 'BOB')", "3"},
+        {"SELECT TOP 1 LCase(name) AS v FROM p ORDER BY name DESC", "\u00e9mile"},
+        {"SELECT TOP 1 name AS v FROM p ORDER BY name, id", "Ann"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Query(r.expression), r.expected) << r.expression;
+    // Unique keys too: "Ann" and "ANN" are one key; "ärger" is taken once
+    // "Ärger" is there.
+    EXPECT_NE(Fails("CREATE UNIQUE INDEX byName ON p (name)"), "");
+    Exec("DELETE FROM p WHERE id <> 3");
+    Exec("CREATE UNIQUE INDEX byName ON p (name)");
+    EXPECT_NE(Fails("INSERT INTO p (name) VALUES ('bOB')"), "");
+    Exec("INSERT INTO p (name) VALUES ('\u00c4rger')");
+    EXPECT_NE(Fails("INSERT INTO p (name) VALUES ('\u00e4rger')"), "");
+}
+
+TEST_F(JetSqlSemantics, CommaDecimalLocale) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const Row rows[] = {
+        {"'x' & 1.5", "x1,5"},
+        {"CStr(2.5)", "2,5"},
+        {"Format(1234.5, 'Standard')", "1.234,50"},
+        {"Str(2.5)", " 2.5"},
+        {"'' & Val('1.5')", "1,5"},
+        {"CDbl('2,5') * 2", "5"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Eval(r.expression), r.expected) << r.expression;
+}
+
+TEST_F(JetSqlSemantics, Aggregates) {
+    Exec("CREATE TABLE a (id COUNTER, x DOUBLE)");
+    for (int x : {2, 4, 4, 4, 5, 5, 7, 9})
+        Exec("INSERT INTO a (x) VALUES (" + std::to_string(x) + ")");
+    const Row rows[] = {
+        {"SELECT First(x) AS v FROM (SELECT x FROM a ORDER BY id)", "2"},
+        {"SELECT Last(x) AS v FROM (SELECT x FROM a ORDER BY id)", "9"},
+        {"SELECT StDevP(x) AS v FROM a", "2"},
+        {"SELECT VarP(x) AS v FROM a", "4"},
+        {"SELECT Round(Var(x), 6) AS v FROM a", "4.571429"},
+        {"SELECT Round(StDev(x), 6) AS v FROM a", "2.13809"},
+        {"SELECT StDev(x) AS v FROM a WHERE id = 1", ""},
+        {"SELECT COUNT(*) AS v FROM (SELECT TOP 25 PERCENT x FROM a ORDER BY x DESC)", "2"},
+        {"SELECT SUM(x) AS v FROM (SELECT TOP 25 PERCENT x FROM a ORDER BY x DESC)", "16"},
+        {"SELECT COUNT(*) AS v FROM (SELECT TOP 20 PERCENT x FROM a)", "2"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Query(r.expression), r.expected) << r.expression;
+}
+
+TEST_F(JetSqlSemantics, AutoIncAndConstraints) {
+    // An AutoInc column beside a primary key on another column.
+    Exec("CREATE TABLE m (id COUNTER, code TEXT(10) CONSTRAINT pk PRIMARY KEY, v LONG)");
+    Exec("INSERT INTO m (code, v) VALUES ('a', 1)");
+    Exec("INSERT INTO m (code, v) VALUES ('b', 2)");
+    EXPECT_NE(Fails("INSERT INTO m (code, v) VALUES ('A', 3)"), "");
+    EXPECT_NE(Fails("INSERT INTO m (code, v) VALUES (Null, 3)"), "");
+    EXPECT_EQ(Query("SELECT id AS v FROM m WHERE code = 'b'"), "2");
+    Exec("CREATE TABLE m2 (id AUTOINCREMENT, a LONG, b LONG, CONSTRAINT pk2 PRIMARY KEY (a, b))");
+    Exec("INSERT INTO m2 (a, b) VALUES (1, 1)");
+    EXPECT_NE(Fails("INSERT INTO m2 (a, b) VALUES (1, 1)"), "");
+    Exec("INSERT INTO m2 (a, b) VALUES (1, 2)");
+    EXPECT_EQ(Query("SELECT MAX(id) AS v FROM m2"), "2");
+
+    // COUNTER(seed, step): the first number is the seed.
+    Exec("CREATE TABLE s (id COUNTER(100, 1), v LONG)");
+    Exec("INSERT INTO s (v) VALUES (1)");
+    EXPECT_EQ(Query("SELECT id AS v FROM s"), "100");
+    EXPECT_EQ(Fails("CREATE TABLE s2 (id COUNTER(1, 5), v LONG)"),
+              "A COUNTER or AUTOINCREMENT increment other than 1 is not supported by the "
+              "embedded engine.");
+
+    // Dropping a column keeps the counter: deleted numbers are not given again.
+    Exec("CREATE TABLE c (id COUNTER, a LONG, b LONG)");
+    for (int i = 0; i < 3; ++i)
+        Exec("INSERT INTO c (a, b) VALUES (1, 2)");
+    Exec("DELETE FROM c WHERE id = 3");
+    Exec("ALTER TABLE c DROP COLUMN b");
+    Exec("INSERT INTO c (a) VALUES (5)");
+    EXPECT_EQ(Query("SELECT id AS v FROM c WHERE a = 5"), "4");
+
+    // Foreign keys are enforced, with their cascades.
+    Exec("CREATE TABLE master (id COUNTER, name TEXT(10))");
+    Exec("CREATE TABLE detail (id COUNTER, mid LONG CONSTRAINT fk REFERENCES master (id) ON "
+         "DELETE CASCADE, note TEXT(10))");
+    Exec("INSERT INTO master (name) VALUES ('x')");
+    Exec("INSERT INTO detail (mid, note) VALUES (1, 'n')");
+    EXPECT_NE(Fails("INSERT INTO detail (mid, note) VALUES (7, 'n')"), "");
+    // Rebuilding the master for a dropped column leaves its details alone.
+    Exec("ALTER TABLE master DROP COLUMN name");
+    EXPECT_EQ(Query("SELECT COUNT(*) AS v FROM detail"), "1");
+    Exec("DELETE FROM master");
+    EXPECT_EQ(Query("SELECT COUNT(*) AS v FROM detail"), "0");
+}
+
+TEST_F(JetSqlSemantics, UnsupportedConstructsAreRefusedByName) {
+    const Row rows[] = {
+        {"TRANSFORM Sum(n) SELECT id FROM one GROUP BY id PIVOT name",
+         "TRANSFORM ... PIVOT (crosstab queries) is not supported by the embedded engine."},
+        {"SELECT id INTO copy FROM one",
+         "SELECT ... INTO is not supported by the embedded engine."},
+        {"PARAMETERS x LONG; SELECT id FROM one WHERE id = x",
+         "PARAMETERS declarations is not supported by the embedded engine."},
+        {"ALTER TABLE one ALTER COLUMN name TEXT(50)",
+         "ALTER TABLE ... ALTER COLUMN is not supported by the embedded engine."},
+        {"CREATE PROCEDURE q AS SELECT id FROM one",
+         "CREATE PROCEDURE is not supported by the embedded engine."},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Fails(r.expression), r.expected) << r.expression;
 }
 
 } // namespace
