@@ -3,6 +3,7 @@
 #include "platform/data/ClientRecordSet.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
+#include "platform/data/jet/JetFileUpgrade.h"
 #include "platform/data/jet/JetFunctions.h"
 #include "platform/data/jet/JetRowInserter.h"
 #include "platform/data/jet/JetSchema.h"
@@ -80,6 +81,8 @@ std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& passwo
     registerJetFunctions(*db);
     // Jet enforces relationships (and their cascades).
     db->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (!readOnly)
+        upgradeJetFile(*db);
     db->holdLock(std::move(lock));
     return db;
 }

@@ -115,6 +115,40 @@ TEST_F(Embedded, OpenFailuresAreClearAndChangeNothing) {
     EXPECT_FALSE(QFile::exists(missing));
 }
 
+TEST_F(Embedded, OlderFilesGetJetsTrueAndUnicodeKeysOnce) {
+    // A file as earlier versions wrote it: True stored as 1, text keys in
+    // SQLite's ASCII-only NOCASE order.
+    const QString path = file(QStringLiteral("old.mdb"));
+    createDatabase(jet(path));
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"),
+            {path, QStringLiteral("CREATE TABLE f (id INTEGER, b BIT, name TEXT COLLATE NOCASE); "
+                                  "CREATE UNIQUE INDEX \"f.n\" ON f (name); "
+                                  "INSERT INTO f VALUES (1, 1, 'b'), (2, 0, '\u00c9'), "
+                                  "(3, 1, 'a'), (4, 0, '\u00e0'); PRAGMA user_version = 1;")});
+    ASSERT_TRUE(p.waitForFinished(10000)) << "sqlite3 tool missing";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    {
+        Connection c;
+        c.open(jet(path, QStringLiteral("Mode=Read;")));
+        // Read-only: left as it is.
+        auto rs = c.openRecordSet(QStringLiteral("SELECT COUNT(*) FROM f WHERE b = True"));
+        EXPECT_EQ(rs->value(0).toInt(), 0);
+    }
+    Connection c;
+    c.open(jet(path));
+    auto rs = c.openRecordSet(QStringLiteral("SELECT COUNT(*) FROM f WHERE b = True"));
+    EXPECT_EQ(rs->value(0).toInt(), 2);
+    // The index finds "é" under "É" and refuses a second one.
+    rs = c.openRecordSet(QStringLiteral("SELECT id FROM f WHERE name = '\u00e9'"));
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->value(0).toInt(), 2);
+    EXPECT_NE(errorOf([&] { c.execute(QStringLiteral("INSERT INTO f VALUES (5, 0, 'A')")); }),
+              QStringLiteral("<no error>"));
+    rs = c.openRecordSet(QStringLiteral("PRAGMA integrity_check"));
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("ok"));
+}
+
 TEST_F(Embedded, PasswordFilesAreEncrypted) {
     QString path = makeDatabase(QStringLiteral("enc.mdb"), QStringLiteral("pa'ss"));
     QFile f(path);
