@@ -5,6 +5,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/jet/JetFileUpgrade.h"
 #include "platform/data/jet/JetFunctions.h"
+#include "platform/data/jet/JetMakeTable.h"
 #include "platform/data/jet/JetRowInserter.h"
 #include "platform/data/jet/JetSchema.h"
 #include "platform/data/jet/JetServerRecordSet.h"
@@ -149,6 +150,20 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
                 QStringLiteral("%1 is not supported by the embedded engine.").arg(js.name));
         if (js.kind == JetStatement::Kind::DropIndex) {
             jetDropIndex(db_, js.table, js.name);
+            continue;
+        }
+        if (js.kind == JetStatement::Kind::SelectInto) {
+            QVector<Value> binds;
+            SqliteStmt probe(db_, js.sql);
+            for (int i = 1; i <= probe.parameterCount(); ++i) {
+                if (next >= params.size())
+                    throw DataError(
+                        QStringLiteral("No value given for one or more required parameters."));
+                binds << params[next++].value;
+            }
+            const std::int64_t rows = jetSelectInto(db_, js.table, js.sql, binds);
+            if (rowsAffected)
+                *rowsAffected = rows;
             continue;
         }
         QString sql = js.sql;

@@ -259,6 +259,11 @@ public:
             st.name = unsupported;
             return st;
         }
+        if (const int into = selectInto(); into > 0) {
+            st.kind = JetStatement::Kind::SelectInto;
+            st.table = nameOf(tok(into + 1));
+            erase(into, into + 1);
+        }
         if (k0 == u"CREATE" && k1 == u"TABLE")
             createTable();
         else if (k0 == u"ALTER" && k1 == u"TABLE" && up(3) == u"ADD" && up(4) != u"CONSTRAINT" &&
@@ -477,20 +482,28 @@ private:
             return QStringLiteral("EXECUTE");
         if (k0 == u"ALTER" && k1 == u"TABLE" && up(3) == u"ALTER")
             return QStringLiteral("ALTER TABLE ... ALTER COLUMN");
-        if (k0 == u"SELECT") {
-            int depth = 0;
-            for (int k = 1; k < int(sig.size()); ++k) {
-                if (text(k) == u"(")
-                    ++depth;
-                else if (text(k) == u")")
-                    --depth;
-                else if (depth == 0 && up(k) == u"INTO")
-                    return QStringLiteral("SELECT ... INTO");
-                else if (depth == 0 && up(k) == u"FROM")
-                    break;
-            }
-        }
+        const int into = selectInto();
+        if (into > 0 && up(into + 2) == u"IN")
+            return QStringLiteral("SELECT ... INTO ... IN (another database)");
         return {};
+    }
+
+    // The sig index of INTO in "SELECT ... INTO table FROM", or -1.
+    int selectInto() {
+        if (up(0) != u"SELECT")
+            return -1;
+        int depth = 0;
+        for (int k = 1; k + 1 < int(sig.size()); ++k) {
+            if (text(k) == u"(")
+                ++depth;
+            else if (text(k) == u")")
+                --depth;
+            else if (depth == 0 && up(k) == u"INTO" && isNameTok(tok(k + 1)))
+                return k;
+            else if (depth == 0 && up(k) == u"FROM")
+                break;
+        }
+        return -1;
     }
 
     // COUNTER(seed, step) in sig tokens (open, close].

@@ -18,6 +18,7 @@ struct JetStatement {
         DropColumn, // ALTER TABLE table DROP column: done by rebuilding the table
         DropIndex,  // DROP INDEX index ON table: the engine finds the stored name
         Refused,    // a Jet construct the engine does not do; name says which
+        SelectInto, // SELECT ... INTO table: sql is the SELECT without INTO
     };
     Kind kind = Kind::Sql;
     QString sql;

@@ -133,6 +133,8 @@ TEST(JetSql, StatementsDoneByTheEngine) {
         {"ALTER TABLE [My T] DROP [Old Col]", JetStatement::Kind::DropColumn, "My T", "Old Col"},
         {"alter table t drop column c;", JetStatement::Kind::DropColumn, "t", "c"},
         {"DROP INDEX ByName ON People", JetStatement::Kind::DropIndex, "People", "ByName"},
+        {"SELECT a, b INTO [New T] FROM t WHERE c IN (SELECT d FROM u)",
+         JetStatement::Kind::SelectInto, "New T", ""},
     };
     for (const auto& c : cases) {
         auto out = translateJetSql(QString::fromUtf8(c.jet));

@@ -386,12 +386,27 @@ TEST_F(JetSqlSemantics, AutoIncAndConstraints) {
     EXPECT_EQ(Query("SELECT COUNT(*) AS v FROM detail"), "0");
 }
 
+TEST_F(JetSqlSemantics, SelectIntoMakesATableOfJetTypes) {
+    Exec("SELECT id, name, d, b, id * 1.5 AS x, d + 1 AS nextDay, name & '!' AS shout INTO "
+         "copy FROM one");
+    const Row rows[] = {
+        {"SELECT name AS v FROM copy WHERE name = 'ann'", "Ann"},
+        {"SELECT Year(nextDay) + Month(d) AS v FROM copy", "2027"},
+        {"SELECT b + 0 AS v FROM copy", "-1"},
+        {"SELECT x AS v FROM copy", "1.5"},
+        {"SELECT COUNT(*) AS v FROM copy WHERE shout = 'ANN!'", "1"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Query(r.expression), r.expected) << r.expression;
+    EXPECT_EQ(Fails("SELECT id INTO copy FROM one"), "Table 'copy' already exists.");
+}
+
 TEST_F(JetSqlSemantics, UnsupportedConstructsAreRefusedByName) {
     const Row rows[] = {
         {"TRANSFORM Sum(n) SELECT id FROM one GROUP BY id PIVOT name",
          "TRANSFORM ... PIVOT (crosstab queries) is not supported by the embedded engine."},
-        {"SELECT id INTO copy FROM one",
-         "SELECT ... INTO is not supported by the embedded engine."},
+        {"SELECT id INTO copy IN 'other.mdb' FROM one",
+         "SELECT ... INTO ... IN (another database) is not supported by the embedded engine."},
         {"PARAMETERS x LONG; SELECT id FROM one WHERE id = x",
          "PARAMETERS declarations is not supported by the embedded engine."},
         {"ALTER TABLE one ALTER COLUMN name TEXT(50)",
