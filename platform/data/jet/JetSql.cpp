@@ -232,6 +232,43 @@ public:
                 sig.push_back(int(i));
     }
 
+    // For "PARAMETERS name type, ...": the names in *names, true.
+    bool declaresParameters(QStringList* names) {
+        if (up(0) != u"PARAMETERS")
+            return false;
+        names->clear();
+        int k = 1;
+        while (k < int(sig.size())) {
+            if (isNameTok(tok(k)))
+                *names << nameOf(tok(k));
+            while (k < int(sig.size()) && text(k) != u",")
+                k = text(k) == u"(" ? closing(k) + 1 : k + 1;
+            ++k;
+        }
+        return true;
+    }
+
+    // References to declared parameters become ?1, ?2, ... in declaration
+    // order, which is the order their values are bound in.
+    void useParameters(const QStringList& names) {
+        if (names.isEmpty())
+            return;
+        for (int k = 0; k < int(sig.size()); ++k) {
+            Tok& x = tok(k);
+            if (!isNameTok(x) || text(k - 1) == u"." || text(k + 1) == u"(")
+                continue;
+            const QString name = nameOf(x);
+            int at = 0;
+            while (at < names.size() && names[at].compare(name, Qt::CaseInsensitive) != 0)
+                ++at;
+            if (at == names.size())
+                continue;
+            x.type = T::Op; // a parameter to the expression rewriting
+            x.text = QStringLiteral("?");
+            x.out = QStringLiteral("?%1").arg(at + 1);
+        }
+    }
+
     JetStatement translate() {
         JetStatement st;
         if (sig.empty())
@@ -474,8 +511,6 @@ private:
         const QString k0 = up(0), k1 = up(1);
         if (k0 == u"TRANSFORM")
             return QStringLiteral("TRANSFORM ... PIVOT (crosstab queries)");
-        if (k0 == u"PARAMETERS")
-            return QStringLiteral("PARAMETERS declarations");
         if ((k0 == u"CREATE" || k0 == u"DROP") && (k1 == u"PROCEDURE" || k1 == u"PROC"))
             return k0 + QStringLiteral(" PROCEDURE");
         if (k0 == u"EXECUTE" || k0 == u"EXEC")
@@ -735,9 +770,15 @@ QList<JetStatement> translateJetSql(const QString& text) {
     std::vector<Tok> all = tokenize(text);
     QList<JetStatement> out;
     std::vector<Tok> cur;
+    QStringList parameters; // declared by PARAMETERS for the statement after it
     auto flush = [&] {
-        JetStatement st = Statement(std::move(cur)).translate();
+        Statement statement(std::move(cur));
         cur.clear();
+        if (statement.declaresParameters(&parameters))
+            return;
+        statement.useParameters(parameters);
+        parameters.clear();
+        JetStatement st = statement.translate();
         if (st.kind != JetStatement::Kind::Sql || !st.sql.isEmpty())
             out.append(st);
     };

@@ -331,6 +331,17 @@ TEST_F(Embedded, CommandsBindParameters) {
     EXPECT_TRUE(errorOf([&] { cmd.open(); }).startsWith(QStringLiteral("No value given")));
     cmd.setType(CommandType::StoredProcedure);
     EXPECT_FALSE(c.capabilities().storedProcedures);
+    // Declared parameters take their values in the order they are declared.
+    cmd.setType(CommandType::Text);
+    cmd.setText(QStringLiteral("PARAMETERS [Least N] Long, who Text(50); SELECT COUNT(*) FROM Log "
+                               "WHERE Msg <> who AND N >= [Least N] AND N <= [least n] + 10"));
+    cmd.parameters() = {
+        Parameter{QStringLiteral("Least N"), DataType::Integer, ParameterDirection::Input, 0, 1},
+        Parameter{QStringLiteral("who"), DataType::VarWChar, ParameterDirection::Input, 50,
+                  QStringLiteral("A")}};
+    rs = cmd.open();
+    ASSERT_TRUE(rs);
+    X
 }
 
 namespace {

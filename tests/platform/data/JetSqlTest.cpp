@@ -123,6 +123,17 @@ TEST(JetSql, SplitsAtSemicolonsOutsideLiterals) {
     EXPECT_EQ(out[1].sql, QStringLiteral("DELETE FROM t"));
 }
 
+TEST(JetSql, DeclaredParametersAreNumberedInDeclarationOrder) {
+    auto out = translateJetSql(QStringLiteral(
+        "PARAMETERS [Least N] Long, who Text(50), [d] DateTime; SELECT * FROM t WHERE n >= [Least "
+        "N] AND m = who AND x = [least n] AND t.who = 1; SELECT who FROM t"));
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_EQ(out[0].sql,
+              QStringLiteral("SELECT * FROM t WHERE n >= ?1 AND m = ?2 AND x = ?1 AND t.who = 1"));
+    // The declaration is for the statement after it only.
+    EXPECT_EQ(out[1].sql, QStringLiteral("SELECT who FROM t"));
+}
+
 TEST(JetSql, StatementsDoneByTheEngine) {
     struct Case {
         const char* jet;

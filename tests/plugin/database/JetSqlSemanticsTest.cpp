@@ -407,8 +407,6 @@ TEST_F(JetSqlSemantics, UnsupportedConstructsAreRefusedByName) {
          "TRANSFORM ... PIVOT (crosstab queries) is not supported by the embedded engine."},
         {"SELECT id INTO copy IN 'other.mdb' FROM one",
          "SELECT ... INTO ... IN (another database) is not supported by the embedded engine."},
-        {"PARAMETERS x LONG; SELECT id FROM one WHERE id = x",
-         "PARAMETERS declarations is not supported by the embedded engine."},
         {"ALTER TABLE one ALTER COLUMN name TEXT(50)",
          "ALTER TABLE ... ALTER COLUMN is not supported by the embedded engine."},
         {"CREATE PROCEDURE q AS SELECT id FROM one",
