@@ -341,7 +341,7 @@ TEST_F(Embedded, CommandsBindParameters) {
                   QStringLiteral("A")}};
     rs = cmd.open();
     ASSERT_TRUE(rs);
-    X
+    EXPECT_EQ(rs->value(0).toInt(), 1); // "b": "a" is "A", 42 is over 11
 }
 
 namespace {
