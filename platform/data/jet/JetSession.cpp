@@ -148,6 +148,10 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
         if (js.kind == JetStatement::Kind::Refused)
             throw DataError(
                 QStringLiteral("%1 is not supported by the embedded engine.").arg(js.name));
+        if (js.kind == JetStatement::Kind::AlterColumn) {
+            jetAlterColumn(db_, js.table, js.name, js.sql);
+            continue;
+        }
         if (js.kind == JetStatement::Kind::DropIndex) {
             jetDropIndex(db_, js.table, js.name);
             continue;

@@ -301,6 +301,24 @@ public:
             st.table = nameOf(tok(into + 1));
             erase(into, into + 1);
         }
+        if (k0 == u"ALTER" && k1 == u"TABLE" && up(3) == u"ALTER" && sig.size() > 6) {
+            // ALTER TABLE t ALTER [COLUMN] c type ...: the engine rebuilds the table.
+            const int c = up(4) == u"COLUMN" ? 5 : 4;
+            st.kind = JetStatement::Kind::AlterColumn;
+            st.table = nameOf(tok(2));
+            st.name = nameOf(tok(c));
+            columnDef(c, int(sig.size()));
+            general();
+            if (mapType(up(c + 1), QString()).startsWith(u"INTEGER PRIMARY KEY")) {
+                st.kind = JetStatement::Kind::Refused;
+                st.name = QStringLiteral("Changing a field to COUNTER");
+                return st;
+            }
+            for (std::size_t i = std::size_t(sig[std::size_t(c + 1)]); i < t.size(); ++i)
+                st.sql += t[i].prefix + t[i].out + t[i].suffix;
+            st.sql = st.sql.trimmed();
+            return st;
+        }
         if (k0 == u"CREATE" && k1 == u"TABLE")
             createTable();
         else if (k0 == u"ALTER" && k1 == u"TABLE" && up(3) == u"ADD" && up(4) != u"CONSTRAINT" &&
@@ -515,8 +533,6 @@ private:
             return k0 + QStringLiteral(" PROCEDURE");
         if (k0 == u"EXECUTE" || k0 == u"EXEC")
             return QStringLiteral("EXECUTE");
-        if (k0 == u"ALTER" && k1 == u"TABLE" && up(3) == u"ALTER")
-            return QStringLiteral("ALTER TABLE ... ALTER COLUMN");
         const int into = selectInto();
         if (into > 0 && up(into + 2) == u"IN")
             return QStringLiteral("SELECT ... INTO ... IN (another database)");

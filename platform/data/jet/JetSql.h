@@ -14,11 +14,12 @@ namespace kx::data {
 
 struct JetStatement {
     enum class Kind {
-        Sql,        // run sql as it is
-        DropColumn, // ALTER TABLE table DROP column: done by rebuilding the table
-        DropIndex,  // DROP INDEX index ON table: the engine finds the stored name
-        Refused,    // a Jet construct the engine does not do; name says which
-        SelectInto, // SELECT ... INTO table: sql is the SELECT without INTO
+        Sql,         // run sql as it is
+        DropColumn,  // ALTER TABLE table DROP column: done by rebuilding the table
+        DropIndex,   // DROP INDEX index ON table: the engine finds the stored name
+        Refused,     // a Jet construct the engine does not do; name says which
+        SelectInto,  // SELECT ... INTO table: sql is the SELECT without INTO
+        AlterColumn, // ALTER TABLE table ALTER COLUMN name: sql is the new definition
     };
     Kind kind = Kind::Sql;
     QString sql;

@@ -144,6 +144,8 @@ TEST(JetSql, StatementsDoneByTheEngine) {
         {"ALTER TABLE [My T] DROP [Old Col]", JetStatement::Kind::DropColumn, "My T", "Old Col"},
         {"alter table t drop column c;", JetStatement::Kind::DropColumn, "t", "c"},
         {"DROP INDEX ByName ON People", JetStatement::Kind::DropIndex, "People", "ByName"},
+        {"ALTER TABLE [T 1] ALTER COLUMN [C 2] TEXT(10) NOT NULL", JetStatement::Kind::AlterColumn,
+         "T 1", "C 2"},
         {"SELECT a, b INTO [New T] FROM t WHERE c IN (SELECT d FROM u)",
          JetStatement::Kind::SelectInto, "New T", ""},
     };

@@ -401,14 +401,34 @@ TEST_F(JetSqlSemantics, SelectIntoMakesATableOfJetTypes) {
     EXPECT_EQ(Fails("SELECT id INTO copy FROM one"), "Table 'copy' already exists.");
 }
 
+TEST_F(JetSqlSemantics, AlterColumnChangesTheTypeAndKeepsRowsAndCounter) {
+    Exec("CREATE TABLE ac (id COUNTER, code LONG, note TEXT(5))");
+    Exec("INSERT INTO ac (code, note) VALUES (12, 'abc')");
+    Exec("ALTER TABLE ac ALTER COLUMN code TEXT(10)");
+    Exec("ALTER TABLE ac ALTER COLUMN note TEXT(50) NOT NULL");
+    EXPECT_NE(Fails("INSERT INTO ac (code) VALUES ('x')"), "");
+    Exec("INSERT INTO ac (code, note) VALUES ('AB', 'longer than five')");
+    const Row rows[] = {
+        {"SELECT code + 'x' AS v FROM ac WHERE id = 1", "12x"},
+        {"SELECT id AS v FROM ac WHERE code = 'ab'", "2"},
+        {"SELECT note AS v FROM ac WHERE id = 1", "abc"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Query(r.expression), r.expected) << r.expression;
+    EXPECT_EQ(Fails("ALTER TABLE ac ALTER COLUMN id LONG"),
+              "Cannot change the data type of the AutoInc field 'id'.");
+    EXPECT_EQ(Fails("ALTER TABLE ac ALTER COLUMN nope LONG"),
+              "Field 'nope' does not exist in table 'ac'.");
+}
+
 TEST_F(JetSqlSemantics, UnsupportedConstructsAreRefusedByName) {
     const Row rows[] = {
         {"TRANSFORM Sum(n) SELECT id FROM one GROUP BY id PIVOT name",
          "TRANSFORM ... PIVOT (crosstab queries) is not supported by the embedded engine."},
         {"SELECT id INTO copy IN 'other.mdb' FROM one",
          "SELECT ... INTO ... IN (another database) is not supported by the embedded engine."},
-        {"ALTER TABLE one ALTER COLUMN name TEXT(50)",
-         "ALTER TABLE ... ALTER COLUMN is not supported by the embedded engine."},
+        {"ALTER TABLE one ALTER COLUMN n COUNTER",
+         "Changing a field to COUNTER is not supported by the embedded engine."},
         {"CREATE PROCEDURE q AS SELECT id FROM one",
          "CREATE PROCEDURE is not supported by the embedded engine."},
     };
