@@ -129,9 +129,11 @@ private:
         if (depth_ > maxDepth)
             return;
         int k = b;
+        bool pivot = false; // PIVOT expr IN (...): that IN is no operator
         while (k < e) {
             const QString w = up(k);
             if (isKeyword(k) && w != u"NOT") {
+                pivot = w == u"PIVOT";
                 if (w == u"WHERE" || w == u"HAVING" || w == u"ON" || w == u"WHEN")
                     ctx = Ctx::Cond;
                 else if (w == u"SET")
@@ -153,7 +155,9 @@ private:
                     k = target + 1;
             }
             bool bare = false;
-            int end = expr(k, e, 0, ctx == Ctx::Cond ? Ctx::Cond : Ctx::Value, &bare);
+            int end = expr(k, e, pivot ? Compare + 1 : 0, ctx == Ctx::Cond ? Ctx::Cond : Ctx::Value,
+                           &bare);
+            pivot = false;
             k = end > k ? end : k + 1;
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/data/ClientRecordSet.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
+#include "platform/data/jet/JetCrosstab.h"
 #include "platform/data/jet/JetFileUpgrade.h"
 #include "platform/data/jet/JetFunctions.h"
 #include "platform/data/jet/JetMakeTable.h"
@@ -170,7 +171,8 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
                 *rowsAffected = rows;
             continue;
         }
-        QString sql = js.sql;
+        QString sql =
+            js.kind == JetStatement::Kind::Crosstab ? jetCrosstabSql(db_, js.parts) : js.sql;
         while (!sql.isEmpty()) {
             SqliteStmt st(db_, sql);
             if (st.isNull())

@@ -329,9 +329,13 @@ public:
         else if (k0 == u"DELETE" && sig.size() > 1 && tok(1).text == u"*")
             erase(1, 1);
         if (k0 == u"SELECT" || k0 == u"INSERT" || k0 == u"UPDATE" || k0 == u"DELETE" ||
-            text(0) == u"(")
+            k0 == u"TRANSFORM" || text(0) == u"(")
             rewriteExpressions(t, sig);
         general();
+        if (k0 == u"TRANSFORM") {
+            crosstab(st);
+            return st;
+        }
         if (!refused_.isEmpty()) {
             st.kind = JetStatement::Kind::Refused;
             st.name = refused_;
@@ -527,8 +531,6 @@ private:
     // differently or fail with a message about something else.
     QString unsupportedConstruct() {
         const QString k0 = up(0), k1 = up(1);
-        if (k0 == u"TRANSFORM")
-            return QStringLiteral("TRANSFORM ... PIVOT (crosstab queries)");
         if ((k0 == u"CREATE" || k0 == u"DROP") && (k1 == u"PROCEDURE" || k1 == u"PROC"))
             return k0 + QStringLiteral(" PROCEDURE");
         if (k0 == u"EXECUTE" || k0 == u"EXEC")
@@ -537,6 +539,64 @@ private:
         if (into > 0 && up(into + 2) == u"IN")
             return QStringLiteral("SELECT ... INTO ... IN (another database)");
         return {};
+    }
+
+    // The translated text of sig tokens [from, to).
+    QString textOf(int from, int to) {
+        QString out;
+        if (from >= to)
+            return out;
+        for (int i = sig[std::size_t(from)]; i <= sig[std::size_t(to - 1)]; ++i)
+            out += t[std::size_t(i)].prefix + t[std::size_t(i)].out + t[std::size_t(i)].suffix;
+        return out.trimmed();
+    }
+
+    // The first sig index at depth 0 in [from, to) of word w, or to.
+    int find(int from, int to, const char16_t* w) {
+        int depth = 0;
+        for (int k = from; k < to; ++k) {
+            if (text(k) == u"(")
+                ++depth;
+            else if (text(k) == u")")
+                --depth;
+            else if (depth == 0 && up(k) == w)
+                return k;
+        }
+        return to;
+    }
+
+    // TRANSFORM aggregate(arg) SELECT ... PIVOT expression [IN (values)].
+    void crosstab(JetStatement& st) {
+        const int n = int(sig.size());
+        const int select = find(1, n, u"SELECT"), pivot = find(select, n, u"PIVOT");
+        if (select == n || pivot == n || select < 4 || text(2) != u"(" ||
+            closing(2) != select - 1) {
+            st.kind = JetStatement::Kind::Refused;
+            st.name = QStringLiteral("A TRANSFORM other than one aggregate of a SELECT with PIVOT");
+            return;
+        }
+        const int from = find(select, pivot, u"FROM");
+        int tail = pivot;
+        for (const char16_t* w : {u"GROUP", u"HAVING", u"ORDER"})
+            tail = std::min(tail, find(from, pivot, w));
+        const int in = find(pivot + 1, n, u"IN");
+        st.kind = JetStatement::Kind::Crosstab;
+        st.parts << textOf(select, from) << textOf(from, tail) << textOf(tail, pivot)
+                 << textOf(1, 2) << textOf(3, select - 1) << textOf(pivot + 1, in);
+        if (in < n && text(in + 1) == u"(") {
+            const int close = closing(in + 1);
+            int item = in + 2, depth = 0;
+            for (int k = item; k <= close; ++k) {
+                if (text(k) == u"(" && k < close)
+                    ++depth;
+                else if (text(k) == u")" && k < close)
+                    --depth;
+                else if ((text(k) == u"," && depth == 0) || k == close) {
+                    st.parts << textOf(item, k);
+                    item = k + 1;
+                }
+            }
+        }
     }
 
     // The sig index of INTO in "SELECT ... INTO table FROM", or -1.

@@ -20,11 +20,16 @@ struct JetStatement {
         Refused,     // a Jet construct the engine does not do; name says which
         SelectInto,  // SELECT ... INTO table: sql is the SELECT without INTO
         AlterColumn, // ALTER TABLE table ALTER COLUMN name: sql is the new definition
+        Crosstab,    // TRANSFORM ... PIVOT: the parts below, translated
     };
     Kind kind = Kind::Sql;
     QString sql;
     QString table;
     QString name; // the column or index
+    // Crosstab: "SELECT list", "FROM ... [WHERE ...]", "[GROUP BY ...] [HAVING
+    // ...] [ORDER BY ...]", the aggregate's function, its argument, the
+    // pivot expression, then the IN list's items (none: every value found).
+    QStringList parts;
 };
 
 // Splits text at ";" outside literals and translates each non-empty

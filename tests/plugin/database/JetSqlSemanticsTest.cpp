@@ -421,10 +421,36 @@ TEST_F(JetSqlSemantics, AlterColumnChangesTheTypeAndKeepsRowsAndCounter) {
               "Field 'nope' does not exist in table 'ac'.");
 }
 
+TEST_F(JetSqlSemantics, CrosstabQueries) {
+    Exec("CREATE TABLE sales (id COUNTER, region TEXT(10), yr LONG, amount DOUBLE)");
+    Exec("INSERT INTO sales (region, yr, amount) VALUES ('North', 2023, 10), ('North', 2024, 5), "
+         "('north', 2024, 1), ('South', 2023, 7), ('South', Null, 2)");
+    host_.exec("vrnExecSQL", {"DB",
+                              "TRANSFORM Sum(amount) SELECT region FROM sales WHERE amount > 1 "
+                              "GROUP BY region ORDER BY region PIVOT yr",
+                              "X"});
+    ASSERT_EQ(Error(), "");
+    // One row per region (without regard to case), one column per year.
+    EXPECT_EQ(host_.variable("DB.X.$RecCount"), "2");
+    EXPECT_EQ(host_.variable("DB.X.region"), "North");
+    EXPECT_EQ(host_.variable("DB.X.2023"), "10");
+    EXPECT_EQ(host_.variable("DB.X.2024"), "5");
+    EXPECT_EQ(host_.variable("DB.X.<>"), "");
+    // With IN, the columns are the values listed, in their order.
+    EXPECT_EQ(
+        Query("TRANSFORM Count(*) SELECT 1 AS v FROM sales PIVOT region IN ('South', 'East')"),
+        "1");
+    EXPECT_EQ(host_.variable("DB.R.South"), "2");
+    EXPECT_EQ(host_.variable("DB.R.East"), "0");
+}
+
 TEST_F(JetSqlSemantics, UnsupportedConstructsAreRefusedByName) {
     const Row rows[] = {
-        {"TRANSFORM Sum(n) SELECT id FROM one GROUP BY id PIVOT name",
-         "TRANSFORM ... PIVOT (crosstab queries) is not supported by the embedded engine."},
+        {"TRANSFORM Sum(n) / 2 SELECT id FROM one GROUP BY id PIVOT name",
+         "A TRANSFORM other than one aggregate of a SELECT with PIVOT is not supported by the "
+         "embedded engine."},
+        {"TRANSFORM Sum(n) SELECT id FROM one WHERE id = ? GROUP BY id PIVOT name",
+         "TRANSFORM with parameters is not supported by the embedded engine."},
         {"SELECT id INTO copy IN 'other.mdb' FROM one",
          "SELECT ... INTO ... IN (another database) is not supported by the embedded engine."},
         {"ALTER TABLE one ALTER COLUMN n COUNTER",
