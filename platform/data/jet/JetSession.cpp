@@ -8,6 +8,7 @@
 #include "platform/data/jet/JetFunctions.h"
 #include "platform/data/jet/JetMakeTable.h"
 #include "platform/data/jet/JetRowInserter.h"
+#include "platform/data/jet/JetSavedQueries.h"
 #include "platform/data/jet/JetSchema.h"
 #include "platform/data/jet/JetServerRecordSet.h"
 #include "platform/data/jet/JetSql.h"
@@ -109,7 +110,7 @@ QString JetSession::providerName() const {
 
 Capabilities JetSession::capabilities() const {
     Capabilities c;
-    c.storedProcedures = false;
+    c.storedProcedures = true; // saved queries
     c.outputParameters = false;
     c.serverCursors = true;
     c.transactions = true;
@@ -127,7 +128,7 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
     if (rowsAffected)
         *rowsAffected = -1;
     if (type == CommandType::StoredProcedure)
-        throw DataError(QStringLiteral("The embedded engine has no stored procedures."));
+        return runSaved(text, params, wantRows, cursor, rowsAffected);
     QList<JetStatement> statements;
     if (type == CommandType::Table) {
         JetStatement st;
@@ -144,6 +145,28 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
         bool last = s + 1 == statements.size();
         if (js.kind == JetStatement::Kind::DropColumn) {
             jetDropColumn(db_, js.table, js.name);
+            continue;
+        }
+        if (js.kind == JetStatement::Kind::CreateProcedure) {
+            jetCreateProcedure(db_, {js.name, js.parts.value(0), js.parts.value(1)});
+            continue;
+        }
+        if (js.kind == JetStatement::Kind::DropProcedure) {
+            jetDropProcedure(db_, js.name);
+            continue;
+        }
+        if (js.kind == JetStatement::Kind::Execute) {
+            QList<Parameter> args;
+            for (const QString& a : js.parts) {
+                SqliteStmt value(db_, QStringLiteral("SELECT ") + a);
+                Parameter p;
+                p.direction = ParameterDirection::Input;
+                p.value = value.step() ? value.value(0, DataType::Empty) : Value();
+                args << p;
+            }
+            auto rows = runSaved(js.name, args, last && wantRows, cursor, rowsAffected);
+            if (last)
+                return rows;
             continue;
         }
         if (js.kind == JetStatement::Kind::Refused)
@@ -206,9 +229,62 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
     return nullptr;
 }
 
+std::unique_ptr<RecordSet> JetSession::runSaved(const QString& name, QList<Parameter>& params,
+                                                bool wantRows, CursorLocation cursor,
+                                                std::int64_t* rowsAffected) {
+    const auto q = jetFindProcedure(db_, name);
+    if (!q)
+        throw DataError(QStringLiteral("The Microsoft Jet database engine cannot find the input "
+                                       "table or query '%1'.")
+                            .arg(name));
+    if (savedDepth_ >= 16)
+        throw DataError(QStringLiteral("Saved queries run each other too deeply (%1).").arg(name));
+    const QStringList declared = jetParameterNames(q->parameters);
+    QList<Parameter> ordered;
+    for (int i = 0; i < declared.size(); ++i) {
+        auto byName = std::find_if(params.begin(), params.end(), [&](const Parameter& p) {
+            QString n = p.name;
+            if (n.startsWith(u'@'))
+                n.remove(0, 1);
+            return n.compare(declared[i], Qt::CaseInsensitive) == 0;
+        });
+        if (byName != params.end())
+            ordered << *byName;
+        else if (i < params.size())
+            ordered << params[i];
+        else
+            throw DataError(QStringLiteral("No value given for one or more required parameters."));
+    }
+    const QString text =
+        (q->parameters.isEmpty() ? QString()
+                                 : QStringLiteral("PARAMETERS ") + q->parameters + u';') +
+        q->body;
+    ++savedDepth_;
+    try {
+        auto rows = run(CommandType::Text, text, ordered, wantRows, cursor, rowsAffected);
+        --savedDepth_;
+        return rows;
+    } catch (...) {
+        --savedDepth_;
+        throw;
+    }
+}
+
 QList<Parameter> JetSession::procedureParameters(const QString& procedure) {
-    throw DataError(
-        QStringLiteral("The embedded engine has no stored procedures (%1).").arg(procedure));
+    const auto q = jetFindProcedure(db_, procedure);
+    if (!q)
+        throw DataError(QStringLiteral("The Microsoft Jet database engine cannot find the input "
+                                       "table or query '%1'.")
+                            .arg(procedure));
+    QList<Parameter> out;
+    for (const QString& n : jetParameterNames(q->parameters)) {
+        Parameter p;
+        p.name = n;
+        p.type = DataType::VarWChar;
+        p.direction = ParameterDirection::Input;
+        out << p;
+    }
+    return out;
 }
 
 std::unique_ptr<RecordSet> JetSession::schema(SchemaKind kind, const QList<Value>& r) {

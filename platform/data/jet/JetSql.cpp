@@ -290,6 +290,8 @@ public:
             st.table = nameOf(tok(4));
             return st;
         }
+        if (savedQuery(st))
+            return st;
         const QString unsupported = unsupportedConstruct();
         if (!unsupported.isEmpty()) {
             st.kind = JetStatement::Kind::Refused;
@@ -531,14 +533,69 @@ private:
     // differently or fail with a message about something else.
     QString unsupportedConstruct() {
         const QString k0 = up(0), k1 = up(1);
-        if ((k0 == u"CREATE" || k0 == u"DROP") && (k1 == u"PROCEDURE" || k1 == u"PROC"))
-            return k0 + QStringLiteral(" PROCEDURE");
-        if (k0 == u"EXECUTE" || k0 == u"EXEC")
-            return QStringLiteral("EXECUTE");
         const int into = selectInto();
         if (into > 0 && up(into + 2) == u"IN")
             return QStringLiteral("SELECT ... INTO ... IN (another database)");
         return {};
+    }
+
+    // The Jet text of sig tokens [from, to), as written.
+    QString sourceOf(int from, int to) {
+        QString out;
+        if (from >= to)
+            return out;
+        for (int i = sig[std::size_t(from)]; i <= sig[std::size_t(to - 1)]; ++i)
+            out += t[std::size_t(i)].text;
+        return out.trimmed();
+    }
+
+    // CREATE PROCEDURE, DROP PROCEDURE and EXECUTE: true when st is one.
+    bool savedQuery(JetStatement& st) {
+        const QString k0 = up(0), k1 = up(1);
+        const int n = int(sig.size());
+        const bool proc = k1 == u"PROCEDURE" || k1 == u"PROC";
+        if (k0 == u"CREATE" && proc && n > 3 && isNameTok(tok(2))) {
+            st.kind = JetStatement::Kind::CreateProcedure;
+            st.name = nameOf(tok(2));
+            int as = 3;
+            QString params;
+            if (text(3) == u"(") {
+                const int close = closing(3);
+                params = sourceOf(4, close);
+                as = close + 1;
+            }
+            if (up(as) != u"AS" || as + 1 >= n) {
+                st.kind = JetStatement::Kind::Refused;
+                st.name = QStringLiteral("CREATE PROCEDURE without AS and a statement");
+                return true;
+            }
+            st.parts << params << sourceOf(as + 1, n);
+            return true;
+        }
+        if (k0 == u"DROP" && proc && n == 3 && isNameTok(tok(2))) {
+            st.kind = JetStatement::Kind::DropProcedure;
+            st.name = nameOf(tok(2));
+            return true;
+        }
+        if ((k0 == u"EXECUTE" || k0 == u"EXEC") && n > 1 && isNameTok(tok(1))) {
+            st.kind = JetStatement::Kind::Execute;
+            st.name = nameOf(tok(1));
+            general();
+            int item = 2, depth = 0;
+            for (int k = 2; k <= n; ++k) {
+                if (k < n && text(k) == u"(")
+                    ++depth;
+                else if (k < n && text(k) == u")")
+                    --depth;
+                else if (k == n || (text(k) == u"," && depth == 0)) {
+                    if (k > item)
+                        st.parts << textOf(item, k);
+                    item = k + 1;
+                }
+            }
+            return true;
+        }
+        return false;
     }
 
     // The translated text of sig tokens [from, to).
@@ -841,6 +898,12 @@ private:
 };
 
 } // namespace
+
+QStringList jetParameterNames(const QString& declaration) {
+    QStringList names;
+    Statement(tokenize(QStringLiteral("PARAMETERS ") + declaration)).declaresParameters(&names);
+    return names;
+}
 
 QList<JetStatement> translateJetSql(const QString& text) {
     std::vector<Tok> all = tokenize(text);

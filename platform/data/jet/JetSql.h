@@ -9,18 +9,22 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace kx::data {
 
 struct JetStatement {
     enum class Kind {
-        Sql,         // run sql as it is
-        DropColumn,  // ALTER TABLE table DROP column: done by rebuilding the table
-        DropIndex,   // DROP INDEX index ON table: the engine finds the stored name
-        Refused,     // a Jet construct the engine does not do; name says which
-        SelectInto,  // SELECT ... INTO table: sql is the SELECT without INTO
-        AlterColumn, // ALTER TABLE table ALTER COLUMN name: sql is the new definition
-        Crosstab,    // TRANSFORM ... PIVOT: the parts below, translated
+        Sql,             // run sql as it is
+        DropColumn,      // ALTER TABLE table DROP column: done by rebuilding the table
+        DropIndex,       // DROP INDEX index ON table: the engine finds the stored name
+        Refused,         // a Jet construct the engine does not do; name says which
+        SelectInto,      // SELECT ... INTO table: sql is the SELECT without INTO
+        AlterColumn,     // ALTER TABLE table ALTER COLUMN name: sql is the new definition
+        Crosstab,        // TRANSFORM ... PIVOT: the parts below, translated
+        CreateProcedure, // CREATE PROCEDURE name (parts[0]) AS parts[1], in Jet SQL
+        DropProcedure,   // DROP PROCEDURE name
+        Execute,         // EXECUTE name: parts are the translated arguments
     };
     Kind kind = Kind::Sql;
     QString sql;
@@ -35,6 +39,9 @@ struct JetStatement {
 // Splits text at ";" outside literals and translates each non-empty
 // statement. Never throws; malformed input comes out for SQLite to reject.
 QList<JetStatement> translateJetSql(const QString& text);
+
+// The names a PARAMETERS declaration ("a Long, [b c] Text(10)") declares, in order.
+QStringList jetParameterNames(const QString& declaration);
 
 // "name" with inner double quotes doubled.
 QString quoteSqlName(const QString& name);

@@ -329,8 +329,12 @@ TEST_F(Embedded, CommandsBindParameters) {
     EXPECT_EQ(rs->value(0).toInt(), 42);
     cmd.parameters().clear();
     EXPECT_TRUE(errorOf([&] { cmd.open(); }).startsWith(QStringLiteral("No value given")));
+    // Stored procedures are saved queries; there is none of that name.
     cmd.setType(CommandType::StoredProcedure);
-    EXPECT_FALSE(c.capabilities().storedProcedures);
+    EXPECT_TRUE(c.capabilities().storedProcedures);
+    EXPECT_EQ(errorOf([&] { cmd.open(); }),
+              QStringLiteral("The Microsoft Jet database engine cannot find the input table or "
+                             "query 'SELECT N FROM Log WHERE Msg = ?'."));
     // Declared parameters take their values in the order they are declared.
     cmd.setType(CommandType::Text);
     cmd.setText(QStringLiteral("PARAMETERS [Least N] Long, who Text(50); SELECT COUNT(*) FROM Log "

@@ -455,8 +455,8 @@ TEST_F(JetSqlSemantics, UnsupportedConstructsAreRefusedByName) {
          "SELECT ... INTO ... IN (another database) is not supported by the embedded engine."},
         {"ALTER TABLE one ALTER COLUMN n COUNTER",
          "Changing a field to COUNTER is not supported by the embedded engine."},
-        {"CREATE PROCEDURE q AS SELECT id FROM one",
-         "CREATE PROCEDURE is not supported by the embedded engine."},
+        {"CREATE PROCEDURE q (a Long)", "CREATE PROCEDURE without AS and a statement is not "
+                                        "supported by the embedded engine."},
     };
     for (const Row& r : rows)
         EXPECT_EQ(Fails(r.expression), r.expected) << r.expression;
