@@ -45,7 +45,8 @@ QDateTime addInterval(const QString& interval, qint64 n, const QDateTime& d) {
         QStringLiteral("Invalid procedure call or argument: interval '%1'.").arg(interval)};
 }
 
-qint64 diffInterval(const QString& interval, const QDateTime& a, const QDateTime& b) {
+qint64 diffInterval(const QString& interval, const QDateTime& a, const QDateTime& b,
+                    int firstDay = 1) {
     QString i = interval.toLower();
     auto secs = [](const QDateTime& x) {
         return x.date().toJulianDay() * 86400 + x.time().msecsSinceStartOfDay() / 1000;
@@ -62,8 +63,12 @@ qint64 diffInterval(const QString& interval, const QDateTime& a, const QDateTime
         return b.date().toJulianDay() - a.date().toJulianDay();
     if (i == u"w")
         return (b.date().toJulianDay() - a.date().toJulianDay()) / 7;
-    if (i == u"ww") { // Sundays crossed
-        auto week = [](const QDate& d) { return (d.toJulianDay() + 1) / 7; };
+    if (i == u"ww") { // first days of the week crossed (1 Sunday ... 7 Saturday)
+        if (firstDay == 0)
+            firstDay = 1;
+        if (firstDay < 1 || firstDay > 7)
+            throw Failure{QStringLiteral("Invalid procedure call or argument.")};
+        auto week = [&](const QDate& d) { return (d.toJulianDay() + 2 - firstDay) / 7; };
         return week(b.date()) - week(a.date());
     }
     auto floorDiv = [](qint64 x, qint64 y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
@@ -296,7 +301,8 @@ const Fn functions[] = {
      [](const Args& a) {
          if (a.size() < 3)
              mismatch();
-         NULLS(3) return Value(diffInterval(a[0].toString(), dt(a[1]), dt(a[2])));
+         NULLS(3) const int firstDay = a.size() > 3 && !a[3].isNull() ? int(toLong(a[3])) : 1;
+         return Value(diffInterval(a[0].toString(), dt(a[1]), dt(a[2]), firstDay));
      }},
     {"dateserial", 3, true,
      [](const Args& a) {
