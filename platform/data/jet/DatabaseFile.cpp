@@ -3,6 +3,7 @@
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
 #include "platform/data/jet/DatabaseLock.h"
+#include "platform/data/jet/JetFileUpgrade.h"
 #include "platform/data/jet/JetSession.h"
 #include "platform/data/jet/SqliteEngine.h"
 #include "platform/io/FileError.h"
@@ -78,7 +79,8 @@ void createDatabase(const QString& connectionString) {
         SqliteDb db(password.isEmpty() ? systemSqliteApi() : sqlcipherApi(), staged.Path(), flags,
                     password.toUtf8());
         // Writing page 1 now gives the file its header (and its encryption).
-        db.exec(QStringLiteral("PRAGMA application_id = 1263027266; PRAGMA user_version = 1;"));
+        db.exec(QStringLiteral("PRAGMA application_id = 1263027266; PRAGMA user_version = %1;")
+                    .arg(kJetFileVersion));
     }
     commit(staged);
 }

@@ -93,6 +93,10 @@ QList<IndexInfo> indexesOf(const std::shared_ptr<SqliteDb>& db, const TableInfo&
             ix.columns.append(c[2].toString());
         out.append(ix);
     }
+    // An AutoInc column beside a primary key on other columns is no key itself.
+    if (t.rowidAlias >= 0 &&
+        std::any_of(out.begin() + 1, out.end(), [](const IndexInfo& ix) { return ix.primary; }))
+        out.removeFirst();
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/data/jet/JetFunctions.h"
 
 #include "platform/data/DateTimeValue.h"
+#include "platform/data/jet/JetFunctionTable.h"
 #include "platform/data/jet/JetSql.h"
 #include "platform/data/jet/SqliteEngine.h"
 
@@ -16,74 +17,10 @@ namespace kx::data {
 
 namespace {
 
-using Args = QVector<Value>;
-struct Failure {
-    QString message;
-};
-
-[[noreturn]] void mismatch() {
-    throw Failure{QStringLiteral("Data type mismatch in criteria expression.")};
-}
-
-bool anyNull(const Args& a, int n) {
-    for (int i = 0; i < n && i < a.size(); ++i)
-        if (a[i].isNull())
-            return true;
-    return false;
-}
-
-double num(const Value& v) {
-    if (v.typeId() == QMetaType::QString) {
-        bool ok = false;
-        double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            mismatch();
-        return d;
-    }
-    return v.toDouble();
-}
-
-bool truth(const Value& v) {
-    if (v.isNull())
-        return false;
-    if (v.typeId() == QMetaType::QString) {
-        QString s = v.toString().trimmed();
-        if (s.compare(u"true", Qt::CaseInsensitive) == 0)
-            return true;
-        if (s.compare(u"false", Qt::CaseInsensitive) == 0)
-            return false;
-    }
-    return num(v) != 0;
-}
-
-QDateTime dt(const Value& v) {
-    QDateTime d = jetDateTimeFromValue(v);
-    if (!d.isValid())
-        mismatch();
-    return d;
-}
+using namespace jet;
 
 Value dtText(const QDateTime& d) {
     return jetDateTimeText(d);
-}
-
-// Banker's rounding, as Jet's Round and CLng do.
-double roundEven(double x, int decimals) {
-    double f = std::pow(10.0, decimals);
-    return std::nearbyint(x * f) / f; // the default rounding mode: ties to even
-}
-
-qint64 toLong(const Value& v) {
-    double d = std::nearbyint(num(v));
-    if (!(d > -9.2e18 && d < 9.2e18))
-        throw Failure{QStringLiteral("Overflow")};
-    return qint64(d);
-}
-
-QString str(const Value& v) {
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
 }
 
 QDateTime addInterval(const QString& interval, qint64 n, const QDateTime& d) {
@@ -108,7 +45,8 @@ QDateTime addInterval(const QString& interval, qint64 n, const QDateTime& d) {
         QStringLiteral("Invalid procedure call or argument: interval '%1'.").arg(interval)};
 }
 
-qint64 diffInterval(const QString& interval, const QDateTime& a, const QDateTime& b) {
+qint64 diffInterval(const QString& interval, const QDateTime& a, const QDateTime& b,
+                    int firstDay = 1) {
     QString i = interval.toLower();
     auto secs = [](const QDateTime& x) {
         return x.date().toJulianDay() * 86400 + x.time().msecsSinceStartOfDay() / 1000;
@@ -125,8 +63,12 @@ qint64 diffInterval(const QString& interval, const QDateTime& a, const QDateTime
         return b.date().toJulianDay() - a.date().toJulianDay();
     if (i == u"w")
         return (b.date().toJulianDay() - a.date().toJulianDay()) / 7;
-    if (i == u"ww") { // Sundays crossed
-        auto week = [](const QDate& d) { return (d.toJulianDay() + 1) / 7; };
+    if (i == u"ww") { // first days of the week crossed (1 Sunday ... 7 Saturday)
+        if (firstDay == 0)
+            firstDay = 1;
+        if (firstDay < 1 || firstDay > 7)
+            throw Failure{QStringLiteral("Invalid procedure call or argument.")};
+        auto week = [&](const QDate& d) { return (d.toJulianDay() + 2 - firstDay) / 7; };
         return week(b.date()) - week(a.date());
     }
     auto floorDiv = [](qint64 x, qint64 y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
@@ -155,6 +97,19 @@ QString formatNumber(double v, const QString& pattern) {
     QLocale l = loc;
     l.setNumberOptions(group ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
     QString s = l.toString(v, 'f', decimals);
+    // Zeros before the point are digits shown even when the number has fewer.
+    const qsizetype intEnd = dot >= 0 ? dot : p.size();
+    const qsizetype zeros = p.left(intEnd).count(u'0');
+    const bool negative = s.startsWith(l.negativeSign());
+    if (negative)
+        s.remove(0, l.negativeSign().size());
+    qsizetype digits = 0;
+    while (digits < s.size() && s[digits].isDigit())
+        ++digits;
+    if (!group && digits < zeros)
+        s.prepend(QString(zeros - digits, u'0'));
+    if (negative)
+        s.prepend(l.negativeSign());
     return percent ? s + u'%' : s;
 }
 
@@ -292,13 +247,6 @@ double val(const QString& s) {
     return t.left(i).toDouble();
 }
 
-struct Fn {
-    const char* name;
-    int args; // -1: variable
-    bool deterministic;
-    Value (*call)(const Args&);
-};
-
 #define NULLS(n)                                                                                   \
     if (anyNull(a, n))                                                                             \
         return Value();
@@ -353,7 +301,8 @@ const Fn functions[] = {
      [](const Args& a) {
          if (a.size() < 3)
              mismatch();
-         NULLS(3) return Value(diffInterval(a[0].toString(), dt(a[1]), dt(a[2])));
+         NULLS(3) const int firstDay = a.size() > 3 && !a[3].isNull() ? int(toLong(a[3])) : 1;
+         return Value(diffInterval(a[0].toString(), dt(a[1]), dt(a[2]), firstDay));
      }},
     {"dateserial", 3, true,
      [](const Args& a) {
@@ -470,7 +419,7 @@ const Fn functions[] = {
     {"cbool", 1, true,
      [](const Args& a) {
          NULLS(1)
-         return Value(truth(a[0]) ? 1 : 0);
+         return Value(truth(a[0]) ? -1 : 0);
      }},
     {"cdate", 1, true,
      [](const Args& a) {
@@ -496,7 +445,7 @@ const Fn functions[] = {
              throw Failure{QStringLiteral("Invalid procedure call or argument.")};
          return Value(roundEven(num(a[0]), n));
      }},
-    {"isnull", 1, true, [](const Args& a) { return Value(a[0].isNull() ? 1 : 0); }},
+    {"isnull", 1, true, [](const Args& a) { return Value(a[0].isNull() ? -1 : 0); }},
     {"sgn", 1, true,
      [](const Args& a) {
          NULLS(1) double d = num(a[0]);
@@ -517,75 +466,97 @@ void dispatch(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const Fn* fn = static_cast<const Fn*>(api->user_data(ctx));
     Args args;
     args.reserve(argc);
-    for (int i = 0; i < argc; ++i) {
-        sqlite3_value* v = argv[i];
-        switch (api->value_type(v)) {
-        case SQLITE_INTEGER:
-            args.push_back(qlonglong(api->value_int64(v)));
-            break;
-        case SQLITE_FLOAT:
-            args.push_back(api->value_double(v));
-            break;
-        case SQLITE_TEXT:
-            args.push_back(QString::fromUtf8(reinterpret_cast<const char*>(api->value_text(v)),
-                                             api->value_bytes(v)));
-            break;
-        case SQLITE_BLOB:
-            args.push_back(
-                QByteArray(static_cast<const char*>(api->value_blob(v)), api->value_bytes(v)));
-            break;
-        default:
-            args.push_back(Value());
-        }
-    }
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argumentValue(api, argv[i]));
     try {
-        Value r = fn->call(args);
-        switch (r.typeId()) {
-        case QMetaType::UnknownType:
-            api->result_null(ctx);
-            break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Bool:
-            api->result_int64(ctx, r.toLongLong());
-            break;
-        case QMetaType::Double:
-            api->result_double(ctx, r.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            QByteArray b = r.toByteArray();
-            api->result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            if (r.isNull()) {
-                api->result_null(ctx);
-                break;
-            }
-            QByteArray t = r.toString().toUtf8();
-            api->result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        }
-        }
+        setResult(api, ctx, fn->call(args));
     } catch (const Failure& f) {
-        QByteArray m = f.message.toUtf8();
-        api->result_error(ctx, m.constData(), int(m.size()));
+        setError(api, ctx, f.message);
     }
 }
 
+int noCase(void*, int na, const void* a, int nb, const void* b) {
+    return compareNoCase(static_cast<const char*>(a), na, static_cast<const char*>(b), nb);
+}
+
 } // namespace
+
+namespace jet {
+
+Value argumentValue(const KxSqliteApi* api, sqlite3_value* v) {
+    switch (api->value_type(v)) {
+    case SQLITE_INTEGER:
+        return qlonglong(api->value_int64(v));
+    case SQLITE_FLOAT:
+        return api->value_double(v);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(api->value_text(v)),
+                                 api->value_bytes(v));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(api->value_blob(v)), api->value_bytes(v));
+    default:
+        return {};
+    }
+}
+
+void setResult(const KxSqliteApi* api, sqlite3_context* ctx, const Value& r) {
+    switch (r.typeId()) {
+    case QMetaType::UnknownType:
+        api->result_null(ctx);
+        break;
+    case QMetaType::Bool:
+        api->result_int64(ctx, r.toBool() ? -1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        api->result_int64(ctx, r.toLongLong());
+        break;
+    case QMetaType::Double:
+        api->result_double(ctx, r.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        QByteArray b = r.toByteArray();
+        api->result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        if (r.isNull()) {
+            api->result_null(ctx);
+            break;
+        }
+        QByteArray t = r.toString().toUtf8();
+        api->result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+void setError(const KxSqliteApi* api, sqlite3_context* ctx, const QString& message) {
+    QByteArray m = message.toUtf8();
+    api->result_error(ctx, m.constData(), int(m.size()));
+}
+
+} // namespace jet
 
 void registerJetFunctions(SqliteDb& db) {
     const KxSqliteApi* api = db.api();
     KxSqliteFunc f =
         api == systemSqliteApi() ? &dispatch<systemSqliteApi> : &dispatch<sqlcipherApi>;
-    for (const Fn& fn : functions) {
-        QByteArray name = QByteArray("kx_") + fn.name;
-        int flags = SQLITE_UTF8 | (fn.deterministic ? SQLITE_DETERMINISTIC : 0);
-        int rc = api->create_function_v2(db.handle(), name.constData(), fn.args, flags,
-                                         const_cast<Fn*>(&fn), f, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            db.fail(rc);
+    for (std::span<const Fn> table :
+         {std::span<const Fn>(functions), operatorFunctions(), vbaFunctions()}) {
+        for (const Fn& fn : table) {
+            QByteArray name = QByteArray("kx_") + fn.name;
+            int flags = SQLITE_UTF8 | (fn.deterministic ? SQLITE_DETERMINISTIC : 0);
+            int rc = api->create_function_v2(db.handle(), name.constData(), fn.args, flags,
+                                             const_cast<Fn*>(&fn), f, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                db.fail(rc);
+        }
     }
+    registerJetAggregates(db);
+    // Text columns are declared NOCASE; Jet ignores case beyond ASCII too.
+    int rc = api->create_collation_v2(db.handle(), "NOCASE", SQLITE_UTF8, nullptr, noCase, nullptr);
+    if (rc != SQLITE_OK)
+        db.fail(rc);
 }
 
 } // namespace kx::data

@@ -2,6 +2,8 @@
 
 #include "platform/data/ClientRecordSet.h"
 #include "platform/data/jet/JetCatalog.h"
+#include "platform/data/jet/JetSavedQueries.h"
+#include "platform/data/jet/JetSql.h"
 #include "platform/data/jet/SqliteEngine.h"
 
 namespace kx::data {
@@ -39,9 +41,12 @@ std::unique_ptr<RecordSet> jetSchema(const std::shared_ptr<SqliteDb>& db, Schema
                                      const QList<Value>& r) {
     QList<Column> cols;
     QList<QVector<Value>> rows;
-    auto tables = queryRows(db, QStringLiteral("SELECT name, type FROM sqlite_master WHERE type "
-                                               "IN ('table','view') AND name NOT LIKE 'sqlite\\_%' "
-                                               "ESCAPE '\\' ORDER BY name COLLATE NOCASE"));
+    auto tables = queryRows(db,
+                            QStringLiteral("SELECT name, type FROM sqlite_master WHERE type "
+                                           "IN ('table','view') AND name NOT LIKE 'sqlite\\_%' "
+                                           "ESCAPE '\\' AND name <> ? ORDER BY name COLLATE "
+                                           "NOCASE"),
+                            {QString::fromLatin1(kSavedQueryTable)});
     switch (kind) {
     case SchemaKind::Tables:
         cols = {readOnlyColumn(QStringLiteral("TABLE_CATALOG"), DataType::VarWChar, 128),
@@ -143,6 +148,9 @@ std::unique_ptr<RecordSet> jetSchema(const std::shared_ptr<SqliteDb>& db, Schema
                 readOnlyColumn(QStringLiteral("PROCEDURE_SCHEMA"), DataType::VarWChar, 128),
                 readOnlyColumn(QStringLiteral("PROCEDURE_NAME"), DataType::VarWChar, 128),
                 readOnlyColumn(QStringLiteral("PROCEDURE_TYPE"), DataType::SmallInt)};
+        for (const SavedQuery& q : jetProcedures(db))
+            if (matches(r, 2, q.name))
+                rows.append({Value(), Value(), q.name, 2}); // DB_PT_PROCEDURE
         break;
     case SchemaKind::ProcedureParameters:
         cols = {readOnlyColumn(QStringLiteral("PROCEDURE_CATALOG"), DataType::VarWChar, 128),
@@ -154,6 +162,15 @@ std::unique_ptr<RecordSet> jetSchema(const std::shared_ptr<SqliteDb>& db, Schema
                 readOnlyColumn(QStringLiteral("DATA_TYPE"), DataType::Integer),
                 readOnlyColumn(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), DataType::Integer),
                 readOnlyColumn(QStringLiteral("TYPE_NAME"), DataType::VarWChar, 32)};
+        for (const SavedQuery& q : jetProcedures(db)) {
+            if (!matches(r, 2, q.name))
+                continue;
+            const QStringList names = jetParameterNames(q.parameters);
+            for (int i = 0; i < names.size(); ++i)
+                if (matches(r, 3, names[i]))
+                    rows.append({Value(), Value(), q.name, names[i], i + 1, 1,
+                                 int(DataType::VarWChar), Value(), QStringLiteral("Text")});
+        }
         break;
     }
     return std::make_unique<ClientRecordSet>(cols, rows);

@@ -3,8 +3,12 @@
 #include "platform/data/ClientRecordSet.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
+#include "platform/data/jet/JetCrosstab.h"
+#include "platform/data/jet/JetFileUpgrade.h"
 #include "platform/data/jet/JetFunctions.h"
+#include "platform/data/jet/JetMakeTable.h"
 #include "platform/data/jet/JetRowInserter.h"
+#include "platform/data/jet/JetSavedQueries.h"
 #include "platform/data/jet/JetSchema.h"
 #include "platform/data/jet/JetServerRecordSet.h"
 #include "platform/data/jet/JetSql.h"
@@ -78,6 +82,10 @@ std::shared_ptr<SqliteDb> openJetFile(const QString& path, const QString& passwo
             e.nativeCode());
     }
     registerJetFunctions(*db);
+    // Jet enforces relationships (and their cascades).
+    db->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (!readOnly)
+        upgradeJetFile(*db);
     db->holdLock(std::move(lock));
     return db;
 }
@@ -102,7 +110,7 @@ QString JetSession::providerName() const {
 
 Capabilities JetSession::capabilities() const {
     Capabilities c;
-    c.storedProcedures = false;
+    c.storedProcedures = true; // saved queries
     c.outputParameters = false;
     c.serverCursors = true;
     c.transactions = true;
@@ -120,7 +128,7 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
     if (rowsAffected)
         *rowsAffected = -1;
     if (type == CommandType::StoredProcedure)
-        throw DataError(QStringLiteral("The embedded engine has no stored procedures."));
+        return runSaved(text, params, wantRows, cursor, rowsAffected);
     QList<JetStatement> statements;
     if (type == CommandType::Table) {
         JetStatement st;
@@ -139,11 +147,55 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
             jetDropColumn(db_, js.table, js.name);
             continue;
         }
+        if (js.kind == JetStatement::Kind::CreateProcedure) {
+            jetCreateProcedure(db_, {js.name, js.parts.value(0), js.parts.value(1)});
+            continue;
+        }
+        if (js.kind == JetStatement::Kind::DropProcedure) {
+            jetDropProcedure(db_, js.name);
+            continue;
+        }
+        if (js.kind == JetStatement::Kind::Execute) {
+            QList<Parameter> args;
+            for (const QString& a : js.parts) {
+                SqliteStmt value(db_, QStringLiteral("SELECT ") + a);
+                Parameter p;
+                p.direction = ParameterDirection::Input;
+                p.value = value.step() ? value.value(0, DataType::Empty) : Value();
+                args << p;
+            }
+            auto rows = runSaved(js.name, args, last && wantRows, cursor, rowsAffected);
+            if (last)
+                return rows;
+            continue;
+        }
+        if (js.kind == JetStatement::Kind::Refused)
+            throw DataError(
+                QStringLiteral("%1 is not supported by the embedded engine.").arg(js.name));
+        if (js.kind == JetStatement::Kind::AlterColumn) {
+            jetAlterColumn(db_, js.table, js.name, js.sql);
+            continue;
+        }
         if (js.kind == JetStatement::Kind::DropIndex) {
             jetDropIndex(db_, js.table, js.name);
             continue;
         }
-        QString sql = js.sql;
+        if (js.kind == JetStatement::Kind::SelectInto) {
+            QVector<Value> binds;
+            SqliteStmt probe(db_, js.sql);
+            for (int i = 1; i <= probe.parameterCount(); ++i) {
+                if (next >= params.size())
+                    throw DataError(
+                        QStringLiteral("No value given for one or more required parameters."));
+                binds << params[next++].value;
+            }
+            const std::int64_t rows = jetSelectInto(db_, js.table, js.sql, binds);
+            if (rowsAffected)
+                *rowsAffected = rows;
+            continue;
+        }
+        QString sql =
+            js.kind == JetStatement::Kind::Crosstab ? jetCrosstabSql(db_, js.parts) : js.sql;
         while (!sql.isEmpty()) {
             SqliteStmt st(db_, sql);
             if (st.isNull())
@@ -177,9 +229,62 @@ std::unique_ptr<RecordSet> JetSession::run(CommandType type, const QString& text
     return nullptr;
 }
 
+std::unique_ptr<RecordSet> JetSession::runSaved(const QString& name, QList<Parameter>& params,
+                                                bool wantRows, CursorLocation cursor,
+                                                std::int64_t* rowsAffected) {
+    const auto q = jetFindProcedure(db_, name);
+    if (!q)
+        throw DataError(QStringLiteral("The Microsoft Jet database engine cannot find the input "
+                                       "table or query '%1'.")
+                            .arg(name));
+    if (savedDepth_ >= 16)
+        throw DataError(QStringLiteral("Saved queries run each other too deeply (%1).").arg(name));
+    const QStringList declared = jetParameterNames(q->parameters);
+    QList<Parameter> ordered;
+    for (int i = 0; i < declared.size(); ++i) {
+        auto byName = std::find_if(params.begin(), params.end(), [&](const Parameter& p) {
+            QString n = p.name;
+            if (n.startsWith(u'@'))
+                n.remove(0, 1);
+            return n.compare(declared[i], Qt::CaseInsensitive) == 0;
+        });
+        if (byName != params.end())
+            ordered << *byName;
+        else if (i < params.size())
+            ordered << params[i];
+        else
+            throw DataError(QStringLiteral("No value given for one or more required parameters."));
+    }
+    const QString text =
+        (q->parameters.isEmpty() ? QString()
+                                 : QStringLiteral("PARAMETERS ") + q->parameters + u';') +
+        q->body;
+    ++savedDepth_;
+    try {
+        auto rows = run(CommandType::Text, text, ordered, wantRows, cursor, rowsAffected);
+        --savedDepth_;
+        return rows;
+    } catch (...) {
+        --savedDepth_;
+        throw;
+    }
+}
+
 QList<Parameter> JetSession::procedureParameters(const QString& procedure) {
-    throw DataError(
-        QStringLiteral("The embedded engine has no stored procedures (%1).").arg(procedure));
+    const auto q = jetFindProcedure(db_, procedure);
+    if (!q)
+        throw DataError(QStringLiteral("The Microsoft Jet database engine cannot find the input "
+                                       "table or query '%1'.")
+                            .arg(procedure));
+    QList<Parameter> out;
+    for (const QString& n : jetParameterNames(q->parameters)) {
+        Parameter p;
+        p.name = n;
+        p.type = DataType::VarWChar;
+        p.direction = ParameterDirection::Input;
+        out << p;
+    }
+    return out;
 }
 
 std::unique_ptr<RecordSet> JetSession::schema(SchemaKind kind, const QList<Value>& r) {

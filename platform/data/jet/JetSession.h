@@ -33,6 +33,13 @@ public:
 
 private:
     std::shared_ptr<SqliteDb> db_;
+    int savedDepth_ = 0; // saved queries running inside each other
+
+    // Runs saved query name with params matched to its declared parameters
+    // by name, else by position.
+    std::unique_ptr<RecordSet> runSaved(const QString& name, QList<Parameter>& params,
+                                        bool wantRows, CursorLocation cursor,
+                                        std::int64_t* rowsAffected);
 };
 
 // Opens path as the embedded engine does: plain files through the system

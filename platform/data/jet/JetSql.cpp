@@ -1,5 +1,8 @@
 #include "platform/data/jet/JetSql.h"
 
+#include "platform/data/jet/JetExpressions.h"
+#include "platform/data/jet/JetTokens.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
@@ -43,131 +46,7 @@ QString jetDateTimeText(const QDateTime& dt) {
 
 namespace {
 
-enum class T { Space, Word, Name, Str, Num, Date, Op, Semi, Comment };
-
-struct Tok {
-    T type;
-    QString text;
-    QString out;
-    bool typePos = false;   // a column type word: never a function
-    QString prefix, suffix; // added around out
-};
-
-bool isWordStart(QChar c) {
-    return c.isLetter() || c == u'_';
-}
-bool isWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
-
-std::vector<Tok> tokenize(const QString& s) {
-    std::vector<Tok> toks;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    auto push = [&](T t, qsizetype from) {
-        Tok tk;
-        tk.type = t;
-        tk.text = s.mid(from, i - from);
-        tk.out = tk.text;
-        toks.push_back(std::move(tk));
-    };
-    while (i < n) {
-        qsizetype from = i;
-        QChar c = s[i];
-        if (c.isSpace()) {
-            while (i < n && s[i].isSpace())
-                ++i;
-            push(T::Space, from);
-        } else if (c == u'\'' || c == u'"' || c == u'`') {
-            ++i;
-            while (i < n) {
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            push(c == u'`' ? T::Name : T::Str, from);
-        } else if (c == u'[') {
-            // "]]" inside brackets stands for one "]".
-            while (i < n && (s[i] != u']' || (i + 1 < n && s[i + 1] == u']')))
-                i += s[i] == u']' ? 2 : 1;
-            if (i < n)
-                ++i;
-            push(T::Name, from);
-        } else if (c == u'#') {
-            qsizetype close = s.indexOf(u'#', i + 1);
-            qsizetype nl = s.indexOf(u'\n', i + 1);
-            if (close > 0 && (nl < 0 || close < nl) && close - i < 40) {
-                i = close + 1;
-                push(T::Date, from);
-            } else {
-                ++i;
-                push(T::Op, from);
-            }
-        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && s[i] != u'\n')
-                ++i;
-            push(T::Comment, from);
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            push(T::Comment, from);
-        } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
-            while (i < n && (s[i].isDigit() || s[i] == u'.'))
-                ++i;
-            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-                qsizetype j = i + 1;
-                if (j < n && (s[j] == u'+' || s[j] == u'-'))
-                    ++j;
-                if (j < n && s[j].isDigit()) {
-                    i = j;
-                    while (i < n && s[i].isDigit())
-                        ++i;
-                }
-            }
-            push(T::Num, from);
-        } else if (isWordStart(c)) {
-            while (i < n && isWordChar(s[i]))
-                ++i;
-            push(T::Word, from);
-        } else if (c == u';') {
-            ++i;
-            push(T::Semi, from);
-        } else {
-            static const QStringList two = {QStringLiteral("<>"), QStringLiteral("<="),
-                                            QStringLiteral(">="), QStringLiteral("||"),
-                                            QStringLiteral("!="), QStringLiteral("==")};
-            i += (i + 1 < n && two.contains(s.mid(i, 2))) ? 2 : 1;
-            push(T::Op, from);
-        }
-    }
-    return toks;
-}
-
-// The name a Word, Name or double-quoted Str token stands for.
-QString nameOf(const Tok& t) {
-    if (t.type == T::Name) {
-        if (t.text.startsWith(u'['))
-            return t.text.mid(1, t.text.endsWith(u']') ? t.text.size() - 2 : t.text.size() - 1)
-                .replace(QStringLiteral("]]"), QStringLiteral("]"));
-        QString inner = t.text.mid(1, t.text.size() - 2);
-        return inner.replace(QStringLiteral("``"), QStringLiteral("`"));
-    }
-    if (t.type == T::Str && t.text.startsWith(u'"')) {
-        QString inner = t.text.mid(1, t.text.size() - 2);
-        return inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    }
-    return t.text;
-}
-
-bool isNameTok(const Tok& t) {
-    return t.type == T::Word || t.type == T::Name || (t.type == T::Str && t.text.startsWith(u'"'));
-}
+using namespace jet;
 
 QString parseJetDate(const QString& body) {
     static const QRegularExpression re(QStringLiteral(
@@ -212,19 +91,92 @@ QString parseJetDate(const QString& body) {
 
 const QSet<QString>& jetFunctions() {
     static const QSet<QString> names = {
-        QStringLiteral("NOW"),     QStringLiteral("DATE"),     QStringLiteral("TIME"),
-        QStringLiteral("YEAR"),    QStringLiteral("MONTH"),    QStringLiteral("DAY"),
-        QStringLiteral("HOUR"),    QStringLiteral("MINUTE"),   QStringLiteral("SECOND"),
-        QStringLiteral("DATEADD"), QStringLiteral("DATEDIFF"), QStringLiteral("DATESERIAL"),
-        QStringLiteral("FORMAT"),  QStringLiteral("IIF"),      QStringLiteral("NZ"),
-        QStringLiteral("LEN"),     QStringLiteral("LEFT"),     QStringLiteral("RIGHT"),
-        QStringLiteral("MID"),     QStringLiteral("INSTR"),    QStringLiteral("UCASE"),
-        QStringLiteral("LCASE"),   QStringLiteral("TRIM"),     QStringLiteral("LTRIM"),
-        QStringLiteral("RTRIM"),   QStringLiteral("VAL"),      QStringLiteral("CSTR"),
-        QStringLiteral("CLNG"),    QStringLiteral("CINT"),     QStringLiteral("CDBL"),
-        QStringLiteral("CCUR"),    QStringLiteral("CBOOL"),    QStringLiteral("CDATE"),
-        QStringLiteral("INT"),     QStringLiteral("FIX"),      QStringLiteral("ROUND"),
-        QStringLiteral("ISNULL"),  QStringLiteral("SGN"),      QStringLiteral("SPACE"),
+        QStringLiteral("NOW"),
+        QStringLiteral("DATE"),
+        QStringLiteral("TIME"),
+        QStringLiteral("YEAR"),
+        QStringLiteral("MONTH"),
+        QStringLiteral("DAY"),
+        QStringLiteral("HOUR"),
+        QStringLiteral("MINUTE"),
+        QStringLiteral("SECOND"),
+        QStringLiteral("DATEADD"),
+        QStringLiteral("DATEDIFF"),
+        QStringLiteral("DATESERIAL"),
+        QStringLiteral("FORMAT"),
+        QStringLiteral("IIF"),
+        QStringLiteral("NZ"),
+        QStringLiteral("LEN"),
+        QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"),
+        QStringLiteral("MID"),
+        QStringLiteral("INSTR"),
+        QStringLiteral("UCASE"),
+        QStringLiteral("LCASE"),
+        QStringLiteral("TRIM"),
+        QStringLiteral("LTRIM"),
+        QStringLiteral("RTRIM"),
+        QStringLiteral("VAL"),
+        QStringLiteral("CSTR"),
+        QStringLiteral("CLNG"),
+        QStringLiteral("CINT"),
+        QStringLiteral("CDBL"),
+        QStringLiteral("CCUR"),
+        QStringLiteral("CBOOL"),
+        QStringLiteral("CDATE"),
+        QStringLiteral("INT"),
+        QStringLiteral("FIX"),
+        QStringLiteral("ROUND"),
+        QStringLiteral("ISNULL"),
+        QStringLiteral("SGN"),
+        QStringLiteral("SPACE"),
+        // VBA functions of the expression service (JetVbaFunctions.cpp)
+        QStringLiteral("ASC"),
+        QStringLiteral("ASCW"),
+        QStringLiteral("CHR"),
+        QStringLiteral("CHRW"),
+        QStringLiteral("INSTRREV"),
+        QStringLiteral("STRCOMP"),
+        QStringLiteral("STRCONV"),
+        QStringLiteral("STRREVERSE"),
+        QStringLiteral("REPLACE"),
+        QStringLiteral("STRING"),
+        QStringLiteral("CBYTE"),
+        QStringLiteral("CSNG"),
+        QStringLiteral("CDEC"),
+        QStringLiteral("CVAR"),
+        QStringLiteral("STR"),
+        QStringLiteral("HEX"),
+        QStringLiteral("OCT"),
+        QStringLiteral("ISNUMERIC"),
+        QStringLiteral("ISDATE"),
+        QStringLiteral("VARTYPE"),
+        QStringLiteral("TYPENAME"),
+        QStringLiteral("TIMESERIAL"),
+        QStringLiteral("DATEVALUE"),
+        QStringLiteral("TIMEVALUE"),
+        QStringLiteral("DATEPART"),
+        QStringLiteral("WEEKDAY"),
+        QStringLiteral("WEEKDAYNAME"),
+        QStringLiteral("MONTHNAME"),
+        QStringLiteral("ABS"),
+        QStringLiteral("ATN"),
+        QStringLiteral("COS"),
+        QStringLiteral("SIN"),
+        QStringLiteral("TAN"),
+        QStringLiteral("EXP"),
+        QStringLiteral("LOG"),
+        QStringLiteral("SQR"),
+        QStringLiteral("RND"),
+        QStringLiteral("CHOOSE"),
+        QStringLiteral("SWITCH"),
+        // aggregates (JetAggregates.cpp)
+        QStringLiteral("FIRST"),
+        QStringLiteral("LAST"),
+        QStringLiteral("STDEV"),
+        QStringLiteral("STDEVP"),
+        QStringLiteral("VAR"),
+        QStringLiteral("VARP"),
     };
     return names;
 }
@@ -280,6 +232,43 @@ public:
                 sig.push_back(int(i));
     }
 
+    // For "PARAMETERS name type, ...": the names in *names, true.
+    bool declaresParameters(QStringList* names) {
+        if (up(0) != u"PARAMETERS")
+            return false;
+        names->clear();
+        int k = 1;
+        while (k < int(sig.size())) {
+            if (isNameTok(tok(k)))
+                *names << nameOf(tok(k));
+            while (k < int(sig.size()) && text(k) != u",")
+                k = text(k) == u"(" ? closing(k) + 1 : k + 1;
+            ++k;
+        }
+        return true;
+    }
+
+    // References to declared parameters become ?1, ?2, ... in declaration
+    // order, which is the order their values are bound in.
+    void useParameters(const QStringList& names) {
+        if (names.isEmpty())
+            return;
+        for (int k = 0; k < int(sig.size()); ++k) {
+            Tok& x = tok(k);
+            if (!isNameTok(x) || text(k - 1) == u"." || text(k + 1) == u"(")
+                continue;
+            const QString name = nameOf(x);
+            int at = 0;
+            while (at < names.size() && names[at].compare(name, Qt::CaseInsensitive) != 0)
+                ++at;
+            if (at == names.size())
+                continue;
+            x.type = T::Op; // a parameter to the expression rewriting
+            x.text = QStringLiteral("?");
+            x.out = QStringLiteral("?%1").arg(at + 1);
+        }
+    }
+
     JetStatement translate() {
         JetStatement st;
         if (sig.empty())
@@ -301,6 +290,37 @@ public:
             st.table = nameOf(tok(4));
             return st;
         }
+        if (savedQuery(st))
+            return st;
+        const QString unsupported = unsupportedConstruct();
+        if (!unsupported.isEmpty()) {
+            st.kind = JetStatement::Kind::Refused;
+            st.name = unsupported;
+            return st;
+        }
+        if (const int into = selectInto(); into > 0) {
+            st.kind = JetStatement::Kind::SelectInto;
+            st.table = nameOf(tok(into + 1));
+            erase(into, into + 1);
+        }
+        if (k0 == u"ALTER" && k1 == u"TABLE" && up(3) == u"ALTER" && sig.size() > 6) {
+            // ALTER TABLE t ALTER [COLUMN] c type ...: the engine rebuilds the table.
+            const int c = up(4) == u"COLUMN" ? 5 : 4;
+            st.kind = JetStatement::Kind::AlterColumn;
+            st.table = nameOf(tok(2));
+            st.name = nameOf(tok(c));
+            columnDef(c, int(sig.size()));
+            general();
+            if (mapType(up(c + 1), QString()).startsWith(u"INTEGER PRIMARY KEY")) {
+                st.kind = JetStatement::Kind::Refused;
+                st.name = QStringLiteral("Changing a field to COUNTER");
+                return st;
+            }
+            for (std::size_t i = std::size_t(sig[std::size_t(c + 1)]); i < t.size(); ++i)
+                st.sql += t[i].prefix + t[i].out + t[i].suffix;
+            st.sql = st.sql.trimmed();
+            return st;
+        }
         if (k0 == u"CREATE" && k1 == u"TABLE")
             createTable();
         else if (k0 == u"ALTER" && k1 == u"TABLE" && up(3) == u"ADD" && up(4) != u"CONSTRAINT" &&
@@ -310,7 +330,19 @@ public:
             createIndex(k1 == u"UNIQUE");
         else if (k0 == u"DELETE" && sig.size() > 1 && tok(1).text == u"*")
             erase(1, 1);
+        if (k0 == u"SELECT" || k0 == u"INSERT" || k0 == u"UPDATE" || k0 == u"DELETE" ||
+            k0 == u"TRANSFORM" || text(0) == u"(")
+            rewriteExpressions(t, sig);
         general();
+        if (k0 == u"TRANSFORM") {
+            crosstab(st);
+            return st;
+        }
+        if (!refused_.isEmpty()) {
+            st.kind = JetStatement::Kind::Refused;
+            st.name = refused_;
+            return st;
+        }
         for (auto& x : t)
             st.sql += x.prefix + x.out + x.suffix;
         st.sql = st.sql.trimmed();
@@ -320,15 +352,26 @@ public:
 private:
     std::vector<Tok> t;
     std::vector<int> sig;
+    // CREATE TABLE: the counter's numbering and a primary key on other columns.
+    bool counter_ = false;
+    qint64 seed_ = 1, step_ = 1;
+    QStringList keyColumns_;
+    QString keyName_ = QStringLiteral("PrimaryKey");
+    std::vector<std::pair<int, int>> keyRanges_; // sig tokens [first, end) to drop
+    std::vector<int> keyNotNull_;                // column name tokens
+    QString refused_;
+
+    // The statement is not run; the engine reports what is not supported.
+    void refuse(const QString& construct) { refused_ = construct; }
 
     Tok& tok(int k) { return t[std::size_t(sig[std::size_t(k)])]; }
     QString up(int k) {
-        if (k >= int(sig.size()))
+        if (k < 0 || k >= int(sig.size()))
             return {};
         const Tok& x = tok(k);
         return x.type == T::Word ? x.text.toUpper() : QString();
     }
-    QString text(int k) { return k < int(sig.size()) ? tok(k).text : QString(); }
+    QString text(int k) { return k >= 0 && k < int(sig.size()) ? tok(k).text : QString(); }
     // Index of the sig token closing the parenthesis opened at k.
     int closing(int k) {
         int depth = 0;
@@ -367,10 +410,64 @@ private:
             else if (x == u")")
                 --depth;
             if ((x == u"," && depth == 0) || k == close) {
-                columnDef(start, k);
+                if (!tableKey(start, k))
+                    columnDef(start, k);
                 start = k + 1;
             }
         }
+        const QString table = nameOf(tok(open - 1));
+        if (counter_ && step_ != 1) {
+            refuse(QStringLiteral("A COUNTER or AUTOINCREMENT increment other than 1"));
+            return;
+        }
+        QString after;
+        if (counter_ && !keyColumns_.isEmpty()) {
+            // The counter must stay SQLite's rowid to count; the primary key on
+            // other columns is kept by a unique index reported as primary.
+            for (const auto& [b, e] : keyRanges_) {
+                erase(b, e - 1, false);
+                std::size_t before = std::size_t(sig[std::size_t(b)]);
+                if (before > 0 && t[before - 1].type == T::Space)
+                    t[before - 1].out.clear();
+            }
+            for (int k : keyNotNull_)
+                tok(k).suffix += QStringLiteral(" NOT NULL");
+            QStringList cols;
+            for (const QString& c : keyColumns_)
+                cols << quoteSqlName(c);
+            after += QStringLiteral("; CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                         .arg(quoteSqlName(storedIndexName(table, keyName_, true)),
+                              quoteSqlName(table), cols.join(QStringLiteral(", ")));
+        }
+        if (counter_ && seed_ != 1)
+            after += QStringLiteral("; INSERT INTO sqlite_sequence (name, seq) VALUES (%1, %2)")
+                         .arg(u'\'' + QString(table).replace(u'\'', QStringLiteral("''")) + u'\'')
+                         .arg(seed_ - 1);
+        tok(int(sig.size()) - 1).suffix += after;
+    }
+
+    // A table constraint "[CONSTRAINT name] PRIMARY KEY (columns)" in [b, e):
+    // noted for createTable; true when [b, e) is one.
+    bool tableKey(int b, int e) {
+        int k = b;
+        QString name = QStringLiteral("PrimaryKey");
+        if (up(k) == u"CONSTRAINT" && k + 1 < e) {
+            name = nameOf(tok(k + 1));
+            k += 2;
+        }
+        if (up(k) != u"PRIMARY" || up(k + 1) != u"KEY" || text(k + 2) != u"(")
+            return false;
+        const int close = closing(k + 2);
+        for (int j = k + 3; j < close; ++j)
+            if (isNameTok(tok(j)))
+                keyColumns_ << nameOf(tok(j));
+        keyName_ = name;
+        // With a comma beside it, so that the list stays well formed.
+        if (text(b - 1) == u",")
+            keyRanges_.push_back({b - 1, e});
+        else if (text(e) == u",")
+            keyRanges_.push_back({b, e + 1});
+        return true;
     }
 
     // One column definition in sig tokens [b, e).
@@ -399,12 +496,25 @@ private:
         bool counter = mapped.startsWith(u"INTEGER PRIMARY KEY");
         if (!mapped.isEmpty()) {
             erase(k, last, false);
-            if (counter)
+            if (counter) {
+                counter_ = true;
+                counterArgs(k + 1, last);
                 args.clear();
+            }
             tok(k).out = mapped;
         }
         for (int j = last + 1; j < e; ++j) {
             QString w = up(j);
+            const int key = w == u"CONSTRAINT" ? j + 2 : j;
+            if (!counter && up(key) == u"PRIMARY" && up(key + 1) == u"KEY") {
+                keyColumns_ << nameOf(tok(b));
+                if (w == u"CONSTRAINT")
+                    keyName_ = nameOf(tok(j + 1));
+                keyRanges_.push_back({j, key + 2});
+                keyNotNull_.push_back(last);
+                j = key + 1;
+                continue;
+            }
             if ((counter && w == u"PRIMARY" && up(j + 1) == u"KEY") ||
                 (w == u"WITH" && (up(j + 1) == u"COMPRESSION" || up(j + 1) == u"COMP"))) {
                 erase(j, j + 1, false);
@@ -416,6 +526,166 @@ private:
                 defaultValue(j + 1, e);
             }
         }
+    }
+
+    // The Jet construct this statement uses that the engine does not do, or
+    // empty. Refused rather than passed on, where SQLite would run it
+    // differently or fail with a message about something else.
+    QString unsupportedConstruct() {
+        const QString k0 = up(0), k1 = up(1);
+        const int into = selectInto();
+        if (into > 0 && up(into + 2) == u"IN")
+            return QStringLiteral("SELECT ... INTO ... IN (another database)");
+        return {};
+    }
+
+    // The Jet text of sig tokens [from, to), as written.
+    QString sourceOf(int from, int to) {
+        QString out;
+        if (from >= to)
+            return out;
+        for (int i = sig[std::size_t(from)]; i <= sig[std::size_t(to - 1)]; ++i)
+            out += t[std::size_t(i)].text;
+        return out.trimmed();
+    }
+
+    // CREATE PROCEDURE, DROP PROCEDURE and EXECUTE: true when st is one.
+    bool savedQuery(JetStatement& st) {
+        const QString k0 = up(0), k1 = up(1);
+        const int n = int(sig.size());
+        const bool proc = k1 == u"PROCEDURE" || k1 == u"PROC";
+        if (k0 == u"CREATE" && proc && n > 3 && isNameTok(tok(2))) {
+            st.kind = JetStatement::Kind::CreateProcedure;
+            st.name = nameOf(tok(2));
+            int as = 3;
+            QString params;
+            if (text(3) == u"(") {
+                const int close = closing(3);
+                params = sourceOf(4, close);
+                as = close + 1;
+            }
+            if (up(as) != u"AS" || as + 1 >= n) {
+                st.kind = JetStatement::Kind::Refused;
+                st.name = QStringLiteral("CREATE PROCEDURE without AS and a statement");
+                return true;
+            }
+            st.parts << params << sourceOf(as + 1, n);
+            return true;
+        }
+        if (k0 == u"DROP" && proc && n == 3 && isNameTok(tok(2))) {
+            st.kind = JetStatement::Kind::DropProcedure;
+            st.name = nameOf(tok(2));
+            return true;
+        }
+        if ((k0 == u"EXECUTE" || k0 == u"EXEC") && n > 1 && isNameTok(tok(1))) {
+            st.kind = JetStatement::Kind::Execute;
+            st.name = nameOf(tok(1));
+            general();
+            int item = 2, depth = 0;
+            for (int k = 2; k <= n; ++k) {
+                if (k < n && text(k) == u"(")
+                    ++depth;
+                else if (k < n && text(k) == u")")
+                    --depth;
+                else if (k == n || (text(k) == u"," && depth == 0)) {
+                    if (k > item)
+                        st.parts << textOf(item, k);
+                    item = k + 1;
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // The translated text of sig tokens [from, to).
+    QString textOf(int from, int to) {
+        QString out;
+        if (from >= to)
+            return out;
+        for (int i = sig[std::size_t(from)]; i <= sig[std::size_t(to - 1)]; ++i)
+            out += t[std::size_t(i)].prefix + t[std::size_t(i)].out + t[std::size_t(i)].suffix;
+        return out.trimmed();
+    }
+
+    // The first sig index at depth 0 in [from, to) of word w, or to.
+    int find(int from, int to, const char16_t* w) {
+        int depth = 0;
+        for (int k = from; k < to; ++k) {
+            if (text(k) == u"(")
+                ++depth;
+            else if (text(k) == u")")
+                --depth;
+            else if (depth == 0 && up(k) == w)
+                return k;
+        }
+        return to;
+    }
+
+    // TRANSFORM aggregate(arg) SELECT ... PIVOT expression [IN (values)].
+    void crosstab(JetStatement& st) {
+        const int n = int(sig.size());
+        const int select = find(1, n, u"SELECT"), pivot = find(select, n, u"PIVOT");
+        if (select == n || pivot == n || select < 4 || text(2) != u"(" ||
+            closing(2) != select - 1) {
+            st.kind = JetStatement::Kind::Refused;
+            st.name = QStringLiteral("A TRANSFORM other than one aggregate of a SELECT with PIVOT");
+            return;
+        }
+        const int from = find(select, pivot, u"FROM");
+        int tail = pivot;
+        for (const char16_t* w : {u"GROUP", u"HAVING", u"ORDER"})
+            tail = std::min(tail, find(from, pivot, w));
+        const int in = find(pivot + 1, n, u"IN");
+        st.kind = JetStatement::Kind::Crosstab;
+        st.parts << textOf(select, from) << textOf(from, tail) << textOf(tail, pivot)
+                 << textOf(1, 2) << textOf(3, select - 1) << textOf(pivot + 1, in);
+        if (in < n && text(in + 1) == u"(") {
+            const int close = closing(in + 1);
+            int item = in + 2, depth = 0;
+            for (int k = item; k <= close; ++k) {
+                if (text(k) == u"(" && k < close)
+                    ++depth;
+                else if (text(k) == u")" && k < close)
+                    --depth;
+                else if ((text(k) == u"," && depth == 0) || k == close) {
+                    st.parts << textOf(item, k);
+                    item = k + 1;
+                }
+            }
+        }
+    }
+
+    // The sig index of INTO in "SELECT ... INTO table FROM", or -1.
+    int selectInto() {
+        if (up(0) != u"SELECT")
+            return -1;
+        int depth = 0;
+        for (int k = 1; k + 1 < int(sig.size()); ++k) {
+            if (text(k) == u"(")
+                ++depth;
+            else if (text(k) == u")")
+                --depth;
+            else if (depth == 0 && up(k) == u"INTO" && isNameTok(tok(k + 1)))
+                return k;
+            else if (depth == 0 && up(k) == u"FROM")
+                break;
+        }
+        return -1;
+    }
+
+    // COUNTER(seed, step) in sig tokens (open, close].
+    void counterArgs(int open, int close) {
+        if (open >= close || text(open) != u"(")
+            return;
+        QStringList nums;
+        for (int j = open + 1; j < close; ++j)
+            if (tok(j).type == T::Num)
+                nums << tok(j).text;
+        if (!nums.isEmpty())
+            seed_ = nums[0].toLongLong();
+        if (nums.size() > 1)
+            step_ = nums[1].toLongLong();
     }
 
     void defaultValue(int k, int e) {
@@ -466,6 +736,7 @@ private:
     }
 
     void general() {
+        std::vector<int> percents;
         for (int k = 0; k < int(sig.size()); ++k) {
             Tok& x = tok(k);
             if (x.out != x.text && x.type != T::Name && x.type != T::Str && x.type != T::Date)
@@ -499,8 +770,10 @@ private:
                     break;
                 QString w = x.text.toUpper();
                 bool call = text(k + 1) == u"(";
+                if (call && w.size() > 1 && w.endsWith(u'$')) // Left$ is Left giving text
+                    w.chop(1);
                 if (!call && (w == u"TRUE" || w == u"FALSE"))
-                    x.out = w == u"TRUE" ? QStringLiteral("1") : QStringLiteral("0");
+                    x.out = w == u"TRUE" ? QStringLiteral("-1") : QStringLiteral("0");
                 else if (!call && w == u"MOD")
                     x.out = QStringLiteral("%");
                 else if (w == u"DISTINCTROW")
@@ -508,7 +781,9 @@ private:
                 else if (w == u"TOP" && k + 1 < int(sig.size()) && tok(k + 1).type == T::Num &&
                          up(k + 2) != u"PERCENT")
                     top(k);
-                else if (call && jetFunctions().contains(w)) {
+                else if (w == u"TOP" && k + 1 < int(sig.size()) && tok(k + 1).type == T::Num)
+                    percents.push_back(k);
+                else if (call && jetFunctions().contains(w) && !tableNamePosition(k)) {
                     // SQLite's own date(...) and time(...) take arguments; Jet's take none.
                     bool empty = text(k + 2) == u")";
                     if ((w == u"DATE" || w == u"TIME") && !empty)
@@ -523,6 +798,17 @@ private:
                 break;
             }
         }
+        // Subqueries come later in the text: done first, they are copied translated.
+        for (auto k = percents.rbegin(); k != percents.rend(); ++k)
+            topPercent(*k);
+    }
+
+    // True when the word at k names a table, as in "INSERT INTO Log (...)".
+    bool tableNamePosition(int k) {
+        const QString before = up(k - 1);
+        return before == u"TABLE" || before == u"INTO" || before == u"REFERENCES" ||
+               before == u"VIEW" || before == u"UPDATE" || before == u"INDEX" ||
+               (before == u"ON" && up(0) == u"CREATE");
     }
 
     bool hasComma(int open) {
@@ -536,6 +822,58 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // Index of the sig token ending the SELECT whose TOP is at k: the ")"
+    // closing its subquery, or the statement's end.
+    int selectEnd(int k) {
+        int depth = 0;
+        for (int j = k + 2; j < int(sig.size()); ++j) {
+            if (text(j) == u"(")
+                ++depth;
+            else if (text(j) == u")" && --depth < 0)
+                return j;
+        }
+        return int(sig.size());
+    }
+
+    void appendLimit(int end, const QString& limit) {
+        if (end < int(sig.size()))
+            tok(end).prefix += limit;
+        else
+            tok(int(sig.size()) - 1).suffix += limit;
+    }
+
+    // TOP n PERCENT: a LIMIT counting the rows of the same SELECT without its
+    // ORDER BY; a part row counts as a row, as in Jet.
+    void topPercent(int k) {
+        int sel = k - 1;
+        while (sel >= 0 && up(sel) != u"SELECT")
+            --sel;
+        if (sel < 0)
+            return;
+        const QString n = tok(k + 1).out;
+        const int end = selectEnd(k);
+        int order = end, depth = 0;
+        for (int j = k + 2; j < end; ++j) {
+            if (text(j) == u"(")
+                ++depth;
+            else if (text(j) == u")")
+                --depth;
+            else if (depth == 0 && up(j) == u"ORDER" && up(j + 1) == u"BY") {
+                order = j;
+                break;
+            }
+        }
+        if (order <= k + 3)
+            return;
+        erase(k, k + 2);
+        QString inner;
+        for (int i = sig[std::size_t(sel)]; i <= sig[std::size_t(order - 1)]; ++i)
+            inner += t[std::size_t(i)].prefix + t[std::size_t(i)].out + t[std::size_t(i)].suffix;
+        appendLimit(end, QStringLiteral(" LIMIT (SELECT CAST(COUNT(*) * %1 / 100.0 + 0.9999999 AS "
+                                        "INTEGER) FROM (%2))")
+                             .arg(n, inner.trimmed()));
     }
 
     // TOP n: dropped here, LIMIT n at the end of the same SELECT.
@@ -561,13 +899,25 @@ private:
 
 } // namespace
 
+QStringList jetParameterNames(const QString& declaration) {
+    QStringList names;
+    Statement(tokenize(QStringLiteral("PARAMETERS ") + declaration)).declaresParameters(&names);
+    return names;
+}
+
 QList<JetStatement> translateJetSql(const QString& text) {
     std::vector<Tok> all = tokenize(text);
     QList<JetStatement> out;
     std::vector<Tok> cur;
+    QStringList parameters; // declared by PARAMETERS for the statement after it
     auto flush = [&] {
-        JetStatement st = Statement(std::move(cur)).translate();
+        Statement statement(std::move(cur));
         cur.clear();
+        if (statement.declaresParameters(&parameters))
+            return;
+        statement.useParameters(parameters);
+        parameters.clear();
+        JetStatement st = statement.translate();
         if (st.kind != JetStatement::Kind::Sql || !st.sql.isEmpty())
             out.append(st);
     };

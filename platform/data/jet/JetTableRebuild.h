@@ -17,6 +17,13 @@ class SqliteDb;
 void jetDropColumn(const std::shared_ptr<SqliteDb>& db, const QString& table,
                    const QString& column);
 
+// Gives column of table the definition ("TYPE [NOT NULL] [DEFAULT ...]", in
+// SQLite's words) by rebuilding the table as jetDropColumn does; the rows'
+// values are converted by the new type's affinity. The AutoInc column cannot
+// change. Throws DataError.
+void jetAlterColumn(const std::shared_ptr<SqliteDb>& db, const QString& table,
+                    const QString& column, const QString& definition);
+
 // Drops the index that Jet names index (any letter case) on table; the rowid
 // key and SQLite's own indexes cannot be dropped. Throws DataError.
 void jetDropIndex(const std::shared_ptr<SqliteDb>& db, const QString& table, const QString& index);

@@ -49,6 +49,7 @@ KxSqliteApi makeSystemApi() {
     a.column_table_name = sqlite3_column_table_name;
     a.column_origin_name = sqlite3_column_origin_name;
     a.create_function_v2 = sqlite3_create_function_v2;
+    a.create_collation_v2 = sqlite3_create_collation_v2;
     a.value_type = sqlite3_value_type;
     a.value_int64 = fn<long long (*)(sqlite3_value*)>(sqlite3_value_int64);
     a.value_double = sqlite3_value_double;
@@ -63,6 +64,7 @@ KxSqliteApi makeSystemApi() {
     a.result_error = sqlite3_result_error;
     a.result_value = sqlite3_result_value;
     a.user_data = sqlite3_user_data;
+    a.aggregate_context = sqlite3_aggregate_context;
     return a;
 }
 

@@ -56,6 +56,9 @@ struct KxSqliteApi {
     int (*create_function_v2)(struct sqlite3* db, const char* name, int nArg, int enc, void* app,
                               KxSqliteFunc func, KxSqliteFunc step,
                               void (*final)(struct sqlite3_context*), KxSqliteDestructor destroy);
+    int (*create_collation_v2)(struct sqlite3* db, const char* name, int enc, void* arg,
+                               int (*compare)(void*, int, const void*, int, const void*),
+                               KxSqliteDestructor destroy);
     int (*value_type)(struct sqlite3_value* v);
     long long (*value_int64)(struct sqlite3_value* v);
     double (*value_double)(struct sqlite3_value* v);
@@ -70,6 +73,7 @@ struct KxSqliteApi {
     void (*result_error)(struct sqlite3_context* c, const char* msg, int n);
     void (*result_value)(struct sqlite3_context* c, struct sqlite3_value* v);
     void* (*user_data)(struct sqlite3_context* c);
+    void* (*aggregate_context)(struct sqlite3_context* c, int bytes);
 };
 
 #ifdef __cplusplus

@@ -198,7 +198,7 @@ void SqliteStmt::bind(int index, const Value& v) {
     } else {
         switch (v.typeId()) {
         case QMetaType::Bool:
-            rc = a->bind_int64(stmt_, index, v.toBool() ? 1 : 0);
+            rc = a->bind_int64(stmt_, index, v.toBool() ? -1 : 0); // Jet's True
             break;
         case QMetaType::Int:
             rc = a->bind_int64(stmt_, index, *static_cast<const int*>(v.constData()));

@@ -221,9 +221,20 @@ void SqliteQueryStore::describe(SqliteStmt& st) {
                 columns_[i].type = DataType::LongVarBinary;
                 columns_[i].isLong = true;
                 break;
-            default:
+            default: {
+                // SQLite has no date type: a date is its stored text.
+                const char* p = nullptr;
+                qsizetype n = 0;
+                qint64 day = 0;
+                int ms = 0;
+                if (st.rawText(i, &p, &n) && (n == 19 || n == 23) &&
+                    parseStoredDateTime(p, n, &day, &ms)) {
+                    columns_[i].type = DataType::Date;
+                    break;
+                }
                 columns_[i].type = DataType::VarWChar;
                 columns_[i].definedSize = 255;
+            }
             }
         }
         st.reset();

@@ -115,6 +115,40 @@ TEST_F(Embedded, OpenFailuresAreClearAndChangeNothing) {
     EXPECT_FALSE(QFile::exists(missing));
 }
 
+TEST_F(Embedded, OlderFilesGetJetsTrueAndUnicodeKeysOnce) {
+    // A file as earlier versions wrote it: True stored as 1, text keys in
+    // SQLite's ASCII-only NOCASE order.
+    const QString path = file(QStringLiteral("old.mdb"));
+    createDatabase(jet(path));
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"),
+            {path, QStringLiteral("CREATE TABLE f (id INTEGER, b BIT, name TEXT COLLATE NOCASE); "
+                                  "CREATE UNIQUE INDEX \"f.n\" ON f (name); "
+                                  "INSERT INTO f VALUES (1, 1, 'b'), (2, 0, '\u00c9'), "
+                                  "(3, 1, 'a'), (4, 0, '\u00e0'); PRAGMA user_version = 1;")});
+    ASSERT_TRUE(p.waitForFinished(10000)) << "sqlite3 tool missing";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    {
+        Connection c;
+        c.open(jet(path, QStringLiteral("Mode=Read;")));
+        // Read-only: left as it is.
+        auto rs = c.openRecordSet(QStringLiteral("SELECT COUNT(*) FROM f WHERE b = True"));
+        EXPECT_EQ(rs->value(0).toInt(), 0);
+    }
+    Connection c;
+    c.open(jet(path));
+    auto rs = c.openRecordSet(QStringLiteral("SELECT COUNT(*) FROM f WHERE b = True"));
+    EXPECT_EQ(rs->value(0).toInt(), 2);
+    // The index finds "é" under "É" and refuses a second one.
+    rs = c.openRecordSet(QStringLiteral("SELECT id FROM f WHERE name = '\u00e9'"));
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->value(0).toInt(), 2);
+    EXPECT_NE(errorOf([&] { c.execute(QStringLiteral("INSERT INTO f VALUES (5, 0, 'A')")); }),
+              QStringLiteral("<no error>"));
+    rs = c.openRecordSet(QStringLiteral("PRAGMA integrity_check"));
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("ok"));
+}
+
 TEST_F(Embedded, PasswordFilesAreEncrypted) {
     QString path = makeDatabase(QStringLiteral("enc.mdb"), QStringLiteral("pa'ss"));
     QFile f(path);
@@ -153,8 +187,9 @@ TEST_F(Embedded, JetSqlRunsOnBothEngines) {
         QStringList got;
         for (int i = 0; i < rs->columnCount(); ++i)
             got << rs->value(i).toString();
+        // DateAdd gives a date, not its text.
         EXPECT_EQ(got, (QStringList{"BOB-?", "3", "y", "2021", "0.00", "bcd", "3", "60",
-                                    "2024-02-29 00:00:00"}));
+                                    "2024-02-29T00:00:00.000Z"}));
         // Dropping a column rebuilds the table and keeps its rows and keys.
         c.execute(QStringLiteral("ALTER TABLE People DROP COLUMN Notes"));
         c.execute(QStringLiteral("INSERT INTO People (Name) VALUES ('cy')"));
@@ -294,8 +329,23 @@ TEST_F(Embedded, CommandsBindParameters) {
     EXPECT_EQ(rs->value(0).toInt(), 42);
     cmd.parameters().clear();
     EXPECT_TRUE(errorOf([&] { cmd.open(); }).startsWith(QStringLiteral("No value given")));
+    // Stored procedures are saved queries; there is none of that name.
     cmd.setType(CommandType::StoredProcedure);
-    EXPECT_FALSE(c.capabilities().storedProcedures);
+    EXPECT_TRUE(c.capabilities().storedProcedures);
+    EXPECT_EQ(errorOf([&] { cmd.open(); }),
+              QStringLiteral("The Microsoft Jet database engine cannot find the input table or "
+                             "query 'SELECT N FROM Log WHERE Msg = ?'."));
+    // Declared parameters take their values in the order they are declared.
+    cmd.setType(CommandType::Text);
+    cmd.setText(QStringLiteral("PARAMETERS [Least N] Long, who Text(50); SELECT COUNT(*) FROM Log "
+                               "WHERE Msg <> who AND N >= [Least N] AND N <= [least n] + 10"));
+    cmd.parameters() = {
+        Parameter{QStringLiteral("Least N"), DataType::Integer, ParameterDirection::Input, 0, 1},
+        Parameter{QStringLiteral("who"), DataType::VarWChar, ParameterDirection::Input, 50,
+                  QStringLiteral("A")}};
+    rs = cmd.open();
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->value(0).toInt(), 1); // "b": "a" is "A", 42 is over 11
 }
 
 namespace {

@@ -477,7 +477,9 @@ TEST_P(Provider, ReportsErrorsWithTheProvidersText) {
 }
 
 TEST_P(Provider, RunsProceduresWithOutputParameters) {
-    if (!c.capabilities().storedProcedures) {
+    // Saved queries of the embedded engine have input parameters only
+    // (ProcedureActionsTest runs them).
+    if (!c.capabilities().storedProcedures || !c.capabilities().outputParameters) {
         Command cmd(c);
         cmd.setType(CommandType::StoredProcedure);
         cmd.setText(QStringLiteral("nothing"));

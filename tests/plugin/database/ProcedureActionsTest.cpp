@@ -71,11 +71,12 @@ protected:
     std::string proc_;
 };
 
-TEST_F(ProcedureActions, EmbeddedEngineHasNone) {
+TEST_F(ProcedureActions, EmbeddedSavedQueries) {
     const QString path = dir_.filePath("p.mdb");
     kx::data::createDatabase("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
     Exec("vrnOpenDatabase", {"DB", path.toStdString()});
     ASSERT_EQ(Error(), "");
+    // None yet.
     host_->variables["Names"] = "old";
     Exec("vrnGetProcedureNames", {"DB", ",", "Names"});
     EXPECT_EQ(Error(), "");
@@ -86,9 +87,54 @@ TEST_F(ProcedureActions, EmbeddedEngineHasNone) {
     Exec("vrnAddParameter", {"DB", "a", "Integer", "Input", "", "1"});
     EXPECT_EQ(Error(), "");
     EXPECT_FALSE(Exec("vrnExecProc", {"DB", "p", ""}));
-    EXPECT_NE(Error().find("stored procedures"), std::string::npos) << Error();
+    EXPECT_EQ(Error(),
+              "The Microsoft Jet database engine cannot find the input table or query 'p'.");
     Exec("vrnClearParameters", {"DB", "True"});
     EXPECT_EQ(Error(), "");
+
+    // Saved in the file, listed, run with their parameters by name.
+    Exec("vrnExecSQL", {"DB",
+                        "CREATE TABLE t (n LONG);|"
+                        "CREATE PROCEDURE AddOne ([x] Long, tag Text(10)) AS SELECT x + 1 AS v, "
+                        "tag & '!' AS w;|"
+                        "CREATE PROC AddRow (n Long) AS INSERT INTO t VALUES (n * 2)",
+                        ""});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnGetProcedureNames", {"DB", ",", "Names"});
+    EXPECT_EQ(Var("Names"), "AddOne,AddRow,");
+    Exec("vrnGetProcedureParameters", {"DB", "AddOne", ";", "Params"});
+    EXPECT_EQ(Var("Params"), "x;tag");
+    Exec("vrnSetParameter", {"DB", "tag", "hi"});
+    Exec("vrnSetParameter", {"DB", "x", "41"});
+    Exec("vrnExecProc", {"DB", "AddOne", "R"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Var("DB.R.v"), "42");
+    EXPECT_EQ(Var("DB.R.w"), "hi!");
+    Exec("vrnClearParameters", {"DB", "True"});
+    Exec("vrnSetParameter", {"DB", "n", "5"});
+    Exec("vrnExecProc", {"DB", "AddRow", ""});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnClearParameters", {"DB", "True"});
+    // EXECUTE in SQL, with values by position.
+    Exec("vrnExecSQL", {"DB", "EXECUTE AddRow 7", ""});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnExecSQL", {"DB", "SELECT SUM(n) AS s FROM t", "S"});
+    EXPECT_EQ(Var("DB.S.s"), "24");
+    Exec("vrnExecSQL", {"DB", "EXEC AddOne 1, 'x' & 'y'", "E"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Var("DB.E.w"), "xy!");
+    // A saved query runs the others, but not itself without end.
+    Exec("vrnExecSQL", {"DB", "CREATE PROCEDURE Loop AS EXECUTE Loop", ""});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnExecProc", {"DB", "Loop", ""});
+    EXPECT_EQ(Error(), "Saved queries run each other too deeply (Loop).");
+    Exec("vrnExecSQL", {"DB", "DROP PROCEDURE AddOne", ""});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnGetProcedureNames", {"DB", ",", "Names"});
+    EXPECT_EQ(Var("Names"), "AddRow,Loop,");
+    // The store is no table of the user's.
+    Exec("vrnGetTableNames", {"DB", ",", "Tables"});
+    EXPECT_EQ(Var("Tables").find("kx_saved"), std::string::npos) << Var("Tables");
 }
 
 TEST_F(ProcedureActions, PostgresParametersInAndOut) {

@@ -66,6 +66,7 @@ const struct KxSqliteApi* kx_sqlcipher_api(void) {
         api.column_table_name = (void*)sqlite3_column_table_name;
         api.column_origin_name = (void*)sqlite3_column_origin_name;
         api.create_function_v2 = (void*)sqlite3_create_function_v2;
+        api.create_collation_v2 = (void*)sqlite3_create_collation_v2;
         api.value_type = (void*)sqlite3_value_type;
         api.value_int64 = (void*)sqlite3_value_int64;
         api.value_double = (void*)sqlite3_value_double;
@@ -80,6 +81,7 @@ const struct KxSqliteApi* kx_sqlcipher_api(void) {
         api.result_error = (void*)sqlite3_result_error;
         api.result_value = (void*)sqlite3_result_value;
         api.user_data = (void*)sqlite3_user_data;
+        api.aggregate_context = (void*)sqlite3_aggregate_context;
         ready = 1;
     }
     return &api;
