@@ -18,6 +18,12 @@ if [ "${1:-}" = "--sanitize" ]; then
   # project that keep memory for the life of the process.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/sanitize/lsan.supp:print_suppressions=0}
+  # libgomp (linked by libb2, Qt's hashing library) keeps a block from its load to the
+  # end of the process. In a host without Qt it is unloaded with the plug-in, and the
+  # block is then reported with no module name to suppress it by; loaded from the
+  # start, it stays and is not lost.
+  gomp=$(ldconfig -p | awk '/libgomp\.so\.1 /{print $NF; exit}')
+  [ -n "$gomp" ] && export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$gomp"
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$top/scripts/sanitize/ubsan.supp}
 else
   build=${KX_BUILD_DIR:-$top/build}

@@ -461,10 +461,11 @@ Link::Link(const QString& connectText) {
         throw e;
     }
     std::u16string in = wide(connectText);
-    SQLWCHAR out[2048];
-    SQLSMALLINT outLen = 0;
-    SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, w(in), SQLSMALLINT(in.size()), out, 2048,
-                                     &outLen, SQL_DRIVER_NOPROMPT);
+    // No buffer for the completed connection text: nothing here reads it, and
+    // with an ANSI driver that leaves it unwritten (MDBTools) the driver manager
+    // would read past its own copy of it.
+    SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, w(in), SQLSMALLINT(in.size()), nullptr, 0,
+                                     nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         DataError e = diagnostics(SQL_HANDLE_DBC, dbc_, QStringLiteral("Connecting failed."));
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
