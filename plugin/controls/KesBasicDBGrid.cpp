@@ -202,7 +202,7 @@ void KesBasicDBGrid::LinkRecordChanged(Field* field) {
 void KesBasicDBGrid::LinkUpdateData() {
     if (EditorMode() && editorModified_) {
         if (Field* f = SelectedFieldPtr()) {
-            f->SetText(editor_->text());
+            f->SetText(EditorValue(*f));
         }
         editorModified_ = false;
     }

@@ -386,6 +386,10 @@ private:
     void LinkDataChanged();
     void LinkRecordChanged(kx::dataset::Field* field);
     void LinkUpdateData();
+    // The field text the in-place editor holds for f: under an edit mask the
+    // part of the laid-out text the mask keeps. Throws ConvertError when a
+    // required position is left empty (an editor left wholly empty is no value).
+    QString EditorValue(const kx::dataset::Field& f) const;
     void RebuildColumns();
     void UpdateLayout();
     void UpdateScrollBars();
