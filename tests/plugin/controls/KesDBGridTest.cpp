@@ -296,6 +296,43 @@ TEST_F(GridTest, SortErrors) {
     }
 }
 
+// The search compares raw values: a number shown through a display format,
+// or a date shown in a long format, is found by its plain text.
+TEST_F(GridTest, SearchComparesRawValuesNotDisplayText) {
+    QLocale::setDefault(QLocale("en_US"));
+    struct Restore {
+        ~Restore() { QLocale::setDefault(QLocale::c()); }
+    } restore;
+    Make(4);
+    ds_.SetRecNo(3);
+    ds_.Edit();
+    ds_.FieldByName("Qty")->SetAsInteger(1234);
+    ds_.FieldByName("Born")->SetAsDateTime(QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC));
+    ds_.Post();
+    ds_.FieldByName("Qty")->SetDisplayFormat("#,##0 pcs");
+    ds_.FieldByName("Born")->SetDisplayFormat("dddd d mmmm yyyy");
+    ASSERT_EQ(ds_.FieldByName("Qty")->DisplayText(), "1,234 pcs");
+    grid_->SearchFields() = {"Qty", "Born"};
+    int column = -1;
+    kx::dataset::Field* f = nullptr;
+    struct Case {
+        const char* value;
+        bool whole;
+        int record; // 0: none
+    } cases[] = {
+        {"1234", true, 3},     {"1,234", false, 0}, {"pcs", false, 0},
+        {"3/5/24", true, 3}, {"March", false, 0}, {"3/5", false, 3},
+    };
+    for (const Case& c : cases) {
+        ds_.First();
+        EXPECT_EQ(grid_->SearchFirst(c.value, column, f, false, c.whole, false), c.record != 0)
+            << c.value;
+        if (c.record) {
+            EXPECT_EQ(ds_.RecNo(), c.record) << c.value;
+        }
+    }
+}
+
 TEST_F(GridTest, SearchFirstAndNext) {
     Make(4);
     int column = -1;
