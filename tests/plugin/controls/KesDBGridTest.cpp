@@ -320,7 +320,7 @@ TEST_F(GridTest, SearchComparesRawValuesNotDisplayText) {
         bool whole;
         int record; // 0: none
     } cases[] = {
-        {"1234", true, 3},     {"1,234", false, 0}, {"pcs", false, 0},
+        {"1234", true, 3},   {"1,234", false, 0}, {"pcs", false, 0},
         {"3/5/24", true, 3}, {"March", false, 0}, {"3/5", false, 3},
     };
     for (const Case& c : cases) {
