@@ -151,7 +151,7 @@ void KesBasicDBGrid::LinkActiveChanged() {
     CloseEditor();
     DetachControl();
     // Bookmarks belong to the record set that is gone.
-    selectedRows_.clear();
+    ForgetSelectedRows();
     selecting_ = false;
     RebuildColumns();
     UpdateLayout();

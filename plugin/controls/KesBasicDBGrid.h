@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 class QLabel;
@@ -424,6 +425,11 @@ private:
     int RecordOfBookmark(kx::dataset::Bookmark b) const;
     void ShiftMove(int distance);
     void SelectionClick(Qt::KeyboardModifiers mods);
+    // Adds b to the end of the selection, or takes it out; no-ops when it is
+    // already in or out.
+    void AddSelectedRow(kx::dataset::Bookmark b);
+    void RemoveSelectedRow(kx::dataset::Bookmark b);
+    void ForgetSelectedRows();
     void PlaceDropButton();
 
     std::unique_ptr<class GridLink> link_;
@@ -456,7 +462,8 @@ private:
     int moveTarget_ = -1;    // where it would land
     bool moveStarted_ = false;
     QPoint movePressPos_;
-    std::vector<kx::dataset::Bookmark> selectedRows_;
+    std::vector<kx::dataset::Bookmark> selectedRows_; // in selection order
+    std::unordered_set<std::int64_t> selectedIds_;    // the same, to look up
     kx::dataset::Bookmark selectionAnchor_;
     bool selecting_ = false; // a Shift selection is under way
     std::vector<bool> paintRowSelected_;
