@@ -59,6 +59,7 @@ DataSet::~DataSet() {
 // ---------------------------------------------------------------- notifications
 
 void DataSet::SetState(DataSetState state) {
+    readCacheRec_ = 0;
     if (state_ == state)
         return;
     state_ = state;
@@ -67,6 +68,7 @@ void DataSet::SetState(DataSetState state) {
 }
 
 void DataSet::DataEventNotify(DataEvent event, Field* field, int info) {
+    readCacheRec_ = 0;
     if (ControlsDisabled()) {
         // Told once when the controls are enabled again.
         if (event == deLayoutChange)
@@ -232,12 +234,19 @@ QVariant DataSet::FieldData(const Field& field) const {
             return buffer_.value(col);
         if (recNo < 1 || recNo > RecordCount())
             return QVariant();
-        const int current = rs_->recordNumber();
-        rs_->moveTo(recNo);
-        const QVariant v = rs_->value(col);
-        if (current > 0)
-            rs_->moveTo(current);
-        return v;
+        if (readCacheRec_ != recNo) {
+            // A row of another record is read for all its fields at once: a
+            // server cursor fetches the record again on every visit.
+            const int current = rs_->recordNumber();
+            rs_->moveTo(recNo);
+            readCache_.resize(rs_->columnCount());
+            for (int c = 0; c < readCache_.size(); ++c)
+                readCache_[c] = rs_->value(c);
+            if (current > 0)
+                rs_->moveTo(current);
+            readCacheRec_ = recNo;
+        }
+        return readCache_.value(col);
     }
     if (state_ == dsEdit || state_ == dsInsert)
         return buffer_.value(col);

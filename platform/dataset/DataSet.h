@@ -201,7 +201,10 @@ public:
     // Index of the current record in the window.
     int ActiveRow() const;
     // Reads come from window row `row` until reset with -1.
-    void SetReadRow(int row) { readRow_ = row; }
+    void SetReadRow(int row) {
+        readRow_ = row;
+        readCacheRec_ = 0;
+    }
     int ReadRow() const { return readRow_; }
 
 private:
@@ -244,6 +247,10 @@ private:
     int bufferCount_ = 1;
     int windowTop_ = 1; // record number of window row 0
     int readRow_ = -1;
+    // The values of the read row's record, fetched once for all its fields;
+    // record number 0 when none. Dropped whenever the read row or any data changes.
+    mutable int readCacheRec_ = 0;
+    mutable QVector<QVariant> readCache_;
     bool inPost_ = false;
 };
 

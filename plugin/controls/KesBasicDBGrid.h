@@ -398,8 +398,19 @@ private:
     void ScrollBarAction(int action);
     void EndScroll();
     int ColumnLeft(int column) const; // unscrolled x of a column
-    int RowLineWidth() const;         // 0 without row lines
-    int RowPitch() const;             // top of one data row to the next, at least 1
+    // Holds every column's left edge for as long as it lives, so that a
+    // frame's cells do not sum the widths before them one cell at a time.
+    class ColumnGeometry {
+    public:
+        explicit ColumnGeometry(KesBasicDBGrid& grid);
+        ~ColumnGeometry();
+
+    private:
+        KesBasicDBGrid& grid_;
+    };
+    std::vector<int> columnLefts_; // empty unless a ColumnGeometry lives
+    int RowLineWidth() const;      // 0 without row lines
+    int RowPitch() const;          // top of one data row to the next, at least 1
     // A hidden column never holds the cell cursor: moves it to the next
     // visible one it may enter, wrapping round to the first.
     void LeaveHiddenColumn();
