@@ -372,7 +372,11 @@ void KesBasicDBGrid::scrollContentsBy(int dx, int) {
 void KesBasicDBGrid::ScrollBarAction(int action) {
     QScrollBar* vs = verticalScrollBar();
     if (action == QAbstractSlider::SliderMove) {
-        scrolling_ = LinkActive(); // thumb tracking moves nothing yet
+        // The rows follow a dragged thumb; releasing it ends the scroll.
+        if (vs->isSliderDown()) {
+            RunGuarded([&] { VerticalScroll(sbThumbPosition, vs->sliderPosition()); });
+        }
+        scrolling_ = LinkActive();
         return;
     }
     RunGuarded([&] {
