@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -213,6 +214,31 @@ TEST_F(GridActionsTest, RowHeightAndClientInfo) {
     Table(218, {"ShowIndicator=No"});
     Table(281, {"W", "H"});
     EXPECT_EQ(g_vars["W"], std::to_string(w));
+}
+
+// The table window's navigator follows the table's data set: clicked as a
+// user would, it never offers Save while browsing nor a move past an end.
+TEST_F(GridActionsTest, TableWindowNavigatorFollowsTheTable) {
+    KesDBNavigator& nav = t_->Window().DBNavigator();
+    kx::dataset::DataSet& ds = t_->ADODataSet();
+    auto on = [&](NavigateButton b) { return nav.Button(b)->isEnabled(); };
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_FALSE(on(nbPrior));
+    EXPECT_FALSE(on(nbPost));
+    EXPECT_TRUE(on(nbNext));
+    QTest::mouseClick(nav.Button(nbLast), Qt::LeftButton);
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_FALSE(on(nbNext));
+    EXPECT_TRUE(on(nbFirst));
+    QTest::mouseClick(nav.Button(nbEdit), Qt::LeftButton);
+    EXPECT_EQ(ds.State(), kx::dataset::dsEdit);
+    EXPECT_TRUE(on(nbPost));
+    EXPECT_FALSE(on(nbRefresh));
+    EXPECT_FALSE(on(nbDelete));
+    QTest::mouseClick(nav.Button(nbCancel), Qt::LeftButton);
+    EXPECT_EQ(ds.State(), kx::dataset::dsBrowse);
+    EXPECT_FALSE(on(nbPost));
+    EXPECT_EQ(Error(), "");
 }
 
 TEST_F(GridActionsTest, TranslateHintsChangesOnlyTheNamedHint) {
