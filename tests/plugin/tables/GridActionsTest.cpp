@@ -4,6 +4,7 @@
 #include "platform/data/jet/DatabaseFile.h"
 #include "platform/host/HostString.h"
 #include "plugin/base/HostLink.h"
+#include "plugin/controls/KesDBDateTimePicker.h"
 #include "plugin/controls/KesDBNavigator.h"
 #include "plugin/host/Dispatch.h"
 #include "plugin/objects/DBForm.h"
@@ -238,6 +239,27 @@ TEST_F(GridActionsTest, TableWindowNavigatorFollowsTheTable) {
     QTest::mouseClick(nav.Button(nbCancel), Qt::LeftButton);
     EXPECT_EQ(ds.State(), kx::dataset::dsBrowse);
     EXPECT_FALSE(on(nbPost));
+    EXPECT_EQ(Error(), "");
+}
+
+// A date column of the table window edits through its date picker, which
+// writes the date in the column's display format and stores what is typed.
+TEST_F(GridActionsTest, DateColumnEditsThroughItsPicker) {
+    ASSERT_TRUE(Table(254, {"Born", "DisplayFormat=dd.mm.yyyy"}));
+    EXPECT_EQ(Error(), "");
+    TableGrid& grid = Grid();
+    grid.SetSelectedIndex(grid.ColumnOfField("Born"));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto* picker = dynamic_cast<KesDBDateTimePicker*>(grid.AttachedControl());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->Format(), "dd.MM.yyyy");
+    EXPECT_TRUE(picker->Blank()) << "an empty field shows nothing";
+    EXPECT_TRUE(picker->calendarPopup());
+    QTest::keyClicks(picker, "24.12.2025");
+    t_->ADODataSet().Post();
+    EXPECT_EQ(t_->ADODataSet().FieldByName("Born")->AsDateTime(),
+              QDateTime(QDate(2025, 12, 24), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(t_->ADODataSet().FieldByName("Born")->DisplayText(), "24.12.2025");
     EXPECT_EQ(Error(), "");
 }
 
