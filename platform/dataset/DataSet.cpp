@@ -177,6 +177,7 @@ void DataSet::Close() {
     changed_.clear();
     SetState(dsInactive);
     fields_.clear();
+    lookupFields_.clear();
     NewFieldsVersion();
     rs_.reset();
     bof_ = eof_ = true;
@@ -189,7 +190,27 @@ void DataSet::CreateFields() {
     const QList<kx::data::Column>& cols = rs_->columns();
     for (int i = 0; i < cols.size(); ++i)
         fields_.push_back(std::make_unique<Field>(this, i, cols[i]));
+    lookupFields_.clear();
+    for (const auto& [name, def] : lookupDefs_)
+        lookupFields_.push_back(std::make_unique<Field>(this, name, def));
     NewFieldsVersion();
+}
+
+Field* DataSet::AddLookupField(const QString& name, const LookupDefinition& lookup) {
+    if (FindField(name))
+        DatabaseErrorRaise(QStringLiteral("Field '%1' already exists").arg(name));
+    lookupDefs_.emplace_back(name, lookup);
+    if (!Active())
+        return nullptr;
+    lookupFields_.push_back(std::make_unique<Field>(this, name, lookup));
+    DataEventNotify(deLayoutChange);
+    return lookupFields_.back().get();
+}
+
+Field* DataSet::LookupFields(int index) const {
+    if (index < 0 || index >= LookupFieldCount())
+        DatabaseErrorRaise(QStringLiteral("Field index out of range"));
+    return lookupFields_[std::size_t(index)].get();
 }
 
 void DataSet::NewFieldsVersion() {
@@ -212,6 +233,9 @@ Field* DataSet::Fields(int index) const {
 
 Field* DataSet::FindField(const QString& name) const {
     for (const auto& f : fields_)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    for (const auto& f : lookupFields_)
         if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
     return nullptr;

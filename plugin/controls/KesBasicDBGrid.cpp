@@ -213,9 +213,17 @@ void KesBasicDBGrid::RebuildColumns() {
     DataSet* ds = GetDataSet();
     if (ds && ds->Active() && link_->Active()) {
         const QFontMetrics fm(font());
-        for (int i = 0; i < ds->FieldCount(); ++i) {
-            Field* f = ds->Fields(i);
+        for (int i = 0; i < ds->FieldCount() + ds->LookupFieldCount(); ++i) {
+            Field* f =
+                i < ds->FieldCount() ? ds->Fields(i) : ds->LookupFields(i - ds->FieldCount());
             GridColumn c;
+            if (f->IsLookup()) {
+                // The lookup's results drop down and complete what is typed;
+                // choosing one stores its key.
+                for (const auto& pair : f->LookupList()) {
+                    c.pickList << pair.second.toString();
+                }
+            }
             c.fieldName = f->FieldName();
             c.visible = f->Visible();
             c.title = f->DisplayLabel();
