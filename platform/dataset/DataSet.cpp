@@ -59,6 +59,7 @@ DataSet::~DataSet() {
 // ---------------------------------------------------------------- notifications
 
 void DataSet::SetState(DataSetState state) {
+    readCacheRec_ = 0;
     if (state_ == state)
         return;
     state_ = state;
@@ -67,6 +68,7 @@ void DataSet::SetState(DataSetState state) {
 }
 
 void DataSet::DataEventNotify(DataEvent event, Field* field, int info) {
+    readCacheRec_ = 0;
     if (ControlsDisabled()) {
         // Told once when the controls are enabled again.
         if (event == deLayoutChange)
@@ -175,6 +177,7 @@ void DataSet::Close() {
     changed_.clear();
     SetState(dsInactive);
     fields_.clear();
+    lookupFields_.clear();
     NewFieldsVersion();
     rs_.reset();
     bof_ = eof_ = true;
@@ -187,7 +190,27 @@ void DataSet::CreateFields() {
     const QList<kx::data::Column>& cols = rs_->columns();
     for (int i = 0; i < cols.size(); ++i)
         fields_.push_back(std::make_unique<Field>(this, i, cols[i]));
+    lookupFields_.clear();
+    for (const auto& [name, def] : lookupDefs_)
+        lookupFields_.push_back(std::make_unique<Field>(this, name, def));
     NewFieldsVersion();
+}
+
+Field* DataSet::AddLookupField(const QString& name, const LookupDefinition& lookup) {
+    if (FindField(name))
+        DatabaseErrorRaise(QStringLiteral("Field '%1' already exists").arg(name));
+    lookupDefs_.emplace_back(name, lookup);
+    if (!Active())
+        return nullptr;
+    lookupFields_.push_back(std::make_unique<Field>(this, name, lookup));
+    DataEventNotify(deLayoutChange);
+    return lookupFields_.back().get();
+}
+
+Field* DataSet::LookupFields(int index) const {
+    if (index < 0 || index >= LookupFieldCount())
+        DatabaseErrorRaise(QStringLiteral("Field index out of range"));
+    return lookupFields_[std::size_t(index)].get();
 }
 
 void DataSet::NewFieldsVersion() {
@@ -212,6 +235,9 @@ Field* DataSet::FindField(const QString& name) const {
     for (const auto& f : fields_)
         if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
+    for (const auto& f : lookupFields_)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
     return nullptr;
 }
 
@@ -232,12 +258,19 @@ QVariant DataSet::FieldData(const Field& field) const {
             return buffer_.value(col);
         if (recNo < 1 || recNo > RecordCount())
             return QVariant();
-        const int current = rs_->recordNumber();
-        rs_->moveTo(recNo);
-        const QVariant v = rs_->value(col);
-        if (current > 0)
-            rs_->moveTo(current);
-        return v;
+        if (readCacheRec_ != recNo) {
+            // A row of another record is read for all its fields at once: a
+            // server cursor fetches the record again on every visit.
+            const int current = rs_->recordNumber();
+            rs_->moveTo(recNo);
+            readCache_.resize(rs_->columnCount());
+            for (int c = 0; c < readCache_.size(); ++c)
+                readCache_[c] = rs_->value(c);
+            if (current > 0)
+                rs_->moveTo(current);
+            readCacheRec_ = recNo;
+        }
+        return readCache_.value(col);
     }
     if (state_ == dsEdit || state_ == dsInsert)
         return buffer_.value(col);

@@ -106,7 +106,14 @@ public:
     // for two different sets of fields, of this or any other data set.
     std::uint64_t FieldsVersion() const { return fieldsVersion_; }
     Field* Fields(int index) const;
-    // The field with the name (without regard to case), or null.
+    // Lookup fields (Field::IsLookup) come after the data fields and are not
+    // among Fields(i): they have no column of the record set. Added once,
+    // they are made again at every opening. Returns the field while open,
+    // else null. Throws DatabaseError when the name is taken.
+    Field* AddLookupField(const QString& name, const LookupDefinition& lookup);
+    int LookupFieldCount() const { return int(lookupFields_.size()); }
+    Field* LookupFields(int index) const;
+    // The field with the name (without regard to case), lookup fields too, or null.
     Field* FindField(const QString& name) const;
     // The field with the name; throws DatabaseError "Field 'x' not found".
     Field* FieldByName(const QString& name) const;
@@ -201,7 +208,10 @@ public:
     // Index of the current record in the window.
     int ActiveRow() const;
     // Reads come from window row `row` until reset with -1.
-    void SetReadRow(int row) { readRow_ = row; }
+    void SetReadRow(int row) {
+        readRow_ = row;
+        readCacheRec_ = 0;
+    }
     int ReadRow() const { return readRow_; }
 
 private:
@@ -229,6 +239,8 @@ private:
     std::shared_ptr<kx::data::RecordSet> rs_;
     std::function<std::shared_ptr<kx::data::RecordSet>()> opener_;
     std::vector<std::unique_ptr<Field>> fields_;
+    std::vector<std::pair<QString, LookupDefinition>> lookupDefs_;
+    std::vector<std::unique_ptr<Field>> lookupFields_;
     std::uint64_t fieldsVersion_ = 0;
     void NewFieldsVersion();
     DataSetState state_ = dsInactive;
@@ -244,6 +256,10 @@ private:
     int bufferCount_ = 1;
     int windowTop_ = 1; // record number of window row 0
     int readRow_ = -1;
+    // The values of the read row's record, fetched once for all its fields;
+    // record number 0 when none. Dropped whenever the read row or any data changes.
+    mutable int readCacheRec_ = 0;
+    mutable QVector<QVariant> readCache_;
     bool inPost_ = false;
 };
 

@@ -128,6 +128,16 @@ bool EditMask::Accepts(Kind kind, QChar c) {
     return false;
 }
 
+bool EditMask::TakesAt(int pos, QChar c) const {
+    if (pos < 0 || pos >= positions_.size())
+        return false;
+    if (positions_[pos].kind == mkLiteral && positions_[pos].literal == c)
+        return true;
+    while (pos < positions_.size() && positions_[pos].kind == mkLiteral)
+        ++pos;
+    return pos < positions_.size() && Accepts(positions_[pos].kind, c);
+}
+
 QString EditMask::Apply(const QString& value, QChar blank) const {
     if (positions_.isEmpty())
         return value;

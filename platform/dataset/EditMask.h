@@ -53,6 +53,11 @@ public:
     // The same mask as a QLineEdit input mask (its blank after ";").
     QString ToQtInputMask() const;
 
+    // True when typing c with the cursor at text position pos fits the mask:
+    // c is the literal standing there, or the first input position at or
+    // after pos takes c. Typing never skips an input position.
+    bool TakesAt(int pos, QChar c) const;
+
     // True when the character may stand at a position of this kind.
     static bool Accepts(Kind kind, QChar c);
 

@@ -138,6 +138,123 @@ Field::Field(DataSet* dataSet, int index, const kx::data::Column& column)
         alignment_ = taRightJustify;
 }
 
+Field::Field(DataSet* dataSet, const QString& name, const LookupDefinition& lookup)
+    : dataSet_(dataSet), index_(-1), name_(name), kind_(ftString),
+      displayValues_(QStringLiteral("True;False")),
+      lookup_(std::make_unique<LookupDefinition>(lookup)) {
+    column_.name = name;
+    column_.writable = true;
+    column_.nullable = true;
+    DataSet* ds = lookup.lookupDataSet;
+    if (Field* result = ds && ds->Active() ? ds->FindField(lookup.resultField) : nullptr) {
+        column_.type = result->Column().type;
+        kind_ = result->DataType();
+        size_ = result->Size();
+        alignment_ = result->GetAlignment();
+    } else {
+        column_.type = kx::data::DataType::VarWChar;
+    }
+}
+
+std::vector<std::pair<QVariant, QVariant>> Field::LookupList() const {
+    DataSet* ds = lookup_ ? lookup_->lookupDataSet : nullptr;
+    if (!ds || !ds->Active()) {
+        return {};
+    }
+    if (lookup_->cached && lookupCacheVersion_ == ds->FieldsVersion()) {
+        return lookupCache_;
+    }
+    const QStringList keys = lookup_->lookupKeyFields.split(QLatin1Char(';'));
+    std::vector<int> keyCols;
+    for (const QString& k : keys)
+        keyCols.push_back(ds->FieldByName(k.trimmed())->Index());
+    const int resultCol = ds->FieldByName(lookup_->resultField)->Index();
+    // Read beside the lookup data set's current record, without moving it.
+    kx::data::RecordSet* rs = ds->RecordSet();
+    const int current = rs->recordNumber();
+    std::vector<std::pair<QVariant, QVariant>> pairs;
+    const int n = rs->recordCount();
+    for (int i = 1; i <= n; ++i) {
+        if (!rs->moveTo(i))
+            break;
+        QVariant key;
+        if (keyCols.size() == 1) {
+            key = rs->value(keyCols[0]);
+        } else {
+            QVariantList parts;
+            for (int c : keyCols)
+                parts << rs->value(c);
+            key = parts;
+        }
+        pairs.emplace_back(key, rs->value(resultCol));
+    }
+    if (current > 0)
+        rs->moveTo(current);
+    if (lookup_->cached) {
+        lookupCache_ = pairs;
+        lookupCacheVersion_ = ds->FieldsVersion();
+    }
+    return pairs;
+}
+
+namespace {
+// Key values compare as text, so that 2 and 2.0 and "2" meet.
+QString KeyText(const QVariant& v) {
+    if (v.typeId() == QMetaType::QVariantList) {
+        QStringList parts;
+        for (const QVariant& p : v.toList())
+            parts << p.toString();
+        return parts.join(QChar(31));
+    }
+    return v.toString();
+}
+} // namespace
+
+QVariant Field::LookupValue() const {
+    const QStringList names = lookup_->keyFields.split(QLatin1Char(';'));
+    QVariant key;
+    if (names.size() == 1) {
+        key = dataSet_->FieldByName(names[0].trimmed())->Value();
+    } else {
+        QVariantList parts;
+        for (const QString& n : names)
+            parts << dataSet_->FieldByName(n.trimmed())->Value();
+        key = parts;
+    }
+    if (key.isNull())
+        return QVariant();
+    const QString wanted = KeyText(key);
+    for (const auto& [k, result] : LookupList())
+        if (KeyText(k) == wanted)
+            return result;
+    return QVariant();
+}
+
+void Field::SetLookupValue(const QVariant& v) {
+    const QStringList names = lookup_->keyFields.split(QLatin1Char(';'));
+    QVariant key;
+    if (!v.isNull()) {
+        const QString wanted = v.toString();
+        bool found = false;
+        for (const auto& [k, result] : LookupList()) {
+            if (result.toString().compare(wanted, Qt::CaseInsensitive) == 0) {
+                key = k;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            ConvertFailure(QStringLiteral("value of the lookup list"), wanted);
+    }
+    if (names.size() == 1) {
+        dataSet_->FieldByName(names[0].trimmed())->SetValue(key);
+        return;
+    }
+    const QVariantList parts = key.toList();
+    for (int i = 0; i < names.size(); ++i)
+        dataSet_->FieldByName(names[i].trimmed())->SetValue(parts.value(i));
+}
+
 int Field::DefaultDisplayWidth() const {
     switch (kind_) {
     case ftChar:
@@ -169,14 +286,23 @@ bool Field::IsValidChar(QChar c) const {
 }
 
 bool Field::CanModify() const {
+    if (lookup_) {
+        const Field* key =
+            dataSet_ ? dataSet_->FindField(lookup_->keyFields.section(';', 0, 0)) : nullptr;
+        return !readOnly_ && key && key->CanModify();
+    }
     return !readOnly_ && dataSet_ && dataSet_->CanModify() && column_.writable;
 }
 
 QVariant Field::Value() const {
+    if (lookup_)
+        return dataSet_ && dataSet_->Active() ? LookupValue() : QVariant();
     return dataSet_ ? dataSet_->FieldData(*this) : QVariant();
 }
 
 bool Field::TextUtf8(std::string& out) const {
+    if (lookup_)
+        return false; // no column to read in place
     if (!IsTextKind(kind_))
         return false;
     if (!dataSet_) {
@@ -210,6 +336,10 @@ void Field::CheckRange(qint64 v) const {
 }
 
 void Field::SetValue(const QVariant& v) {
+    if (lookup_) {
+        SetLookupValue(v);
+        return;
+    }
     if (!v.isNull() && IsIntegerKind(kind_)) {
         bool ok = false;
         const qint64 n = v.toLongLong(&ok);

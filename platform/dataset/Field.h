@@ -11,8 +11,11 @@
 #include <QIODevice>
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/data/DataType.h"
 #include "platform/dataset/FieldKind.h"
@@ -23,17 +26,40 @@ class DataSet;
 
 enum Alignment { taLeftJustify, taRightJustify, taCenter };
 
+// What a lookup field shows: the result field of the lookup data set's record
+// whose lookup key fields equal this data set's key fields (names joined by
+// ";"). Cached: the pairs are read once per opening of the lookup data set
+// (and again after RefreshLookupList); live: read again on every use.
+struct LookupDefinition {
+    QString keyFields;
+    DataSet* lookupDataSet = nullptr;
+    QString lookupKeyFields;
+    QString resultField;
+    bool cached = true;
+};
+
 class Field {
 public:
     // A field of `dataSet` for column `index` as the record set describes it.
     Field(DataSet* dataSet, int index, const kx::data::Column& column);
 
+    // A lookup field of `dataSet` named `name` (DataSet::AddLookupField).
+    Field(DataSet* dataSet, const QString& name, const LookupDefinition& lookup);
+
     // The field kind of a provider column.
     static FieldKind KindForColumn(const kx::data::Column& column);
 
     DataSet* GetDataSet() const { return dataSet_; }
-    // 0-based position in the data set's fields (the record set's column index).
+    // 0-based position in the data set's fields (the record set's column
+    // index); -1 for a lookup field, which has no column.
     int Index() const { return index_; }
+    bool IsLookup() const { return lookup_ != nullptr; }
+    const LookupDefinition* Lookup() const { return lookup_.get(); }
+    // A lookup field's (key, result) pairs in the lookup data set's order;
+    // empty for other fields or a closed lookup data set.
+    std::vector<std::pair<QVariant, QVariant>> LookupList() const;
+    // Reads a cached lookup field's pairs again at the next use.
+    void RefreshLookupList() { lookupCacheVersion_ = 0; }
     const QString& FieldName() const { return name_; }
     FieldKind DataType() const { return kind_; }
     // Characters of a text field, bytes of a Bytes field, decimals of a BCD field, else 0.
@@ -155,6 +181,11 @@ private:
     QString displayValues_;
     Alignment alignment_ = taLeftJustify;
     int displayWidth_ = 0;
+    std::unique_ptr<LookupDefinition> lookup_;
+    mutable std::vector<std::pair<QVariant, QVariant>> lookupCache_;
+    mutable std::uint64_t lookupCacheVersion_ = 0; // the lookup fields' version read
+    QVariant LookupValue() const;
+    void SetLookupValue(const QVariant& v);
 };
 
 } // namespace kx::dataset

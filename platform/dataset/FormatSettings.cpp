@@ -70,6 +70,115 @@ QString DateTimeFormatFromQt(const QString& qt) {
 }
 
 namespace {
+
+// A run of literal text as a Qt quoted literal; quoted only when it holds a
+// letter or a quote, which Qt would read as a field.
+QString QtLiteral(const QString& text) {
+    bool plain = true;
+    for (QChar c : text)
+        plain = plain && !c.isLetter() && c != QLatin1Char('\'');
+    if (plain)
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// One level of DateTimeFormatToQt; depth stops "ddddd" inside a short date
+// format from recursing for ever.
+QString ToQt(const QString& f, const FormatSettings& fs, bool fourDigitYears, int depth) {
+    if (depth > 2)
+        return QString();
+    QString out;
+    bool afterHour = false; // "m" after "h" means minutes
+    const int n = f.size();
+    for (int i = 0; i < n;) {
+        const QChar c = f[i];
+        const QChar lower = c.toLower();
+        int run = 1;
+        while (i + run < n && f[i + run].toLower() == lower)
+            ++run;
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int end = f.indexOf(c, i + 1);
+            const int stop = end < 0 ? n : end;
+            out += QtLiteral(f.mid(i + 1, stop - i - 1));
+            i = stop + 1;
+            continue;
+        }
+        if (f.mid(i, 4).compare(QLatin1String("ampm"), Qt::CaseInsensitive) == 0) {
+            out += QLatin1String("AP");
+            i += 4;
+            continue;
+        }
+        if (f.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0 ||
+            f.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
+            out += c.isUpper() ? QLatin1String("AP") : QLatin1String("ap");
+            i += f.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0 ? 3 : 5;
+            continue;
+        }
+        switch (lower.unicode()) {
+        case 'c':
+            out += ToQt(fs.shortDateFormat, fs, fourDigitYears, depth + 1) + QLatin1Char(' ') +
+                   ToQt(fs.longTimeFormat, fs, fourDigitYears, depth + 1);
+            run = 1;
+            break;
+        case 'd':
+            if (run >= 6)
+                out += ToQt(fs.longDateFormat, fs, fourDigitYears, depth + 1);
+            else if (run == 5)
+                out += ToQt(fs.shortDateFormat, fs, fourDigitYears, depth + 1);
+            else
+                out += QString(run, QLatin1Char('d'));
+            break;
+        case 'm':
+            if (afterHour)
+                out += QString(qMin(run, 2), QLatin1Char('m'));
+            else
+                out += QString(qMin(run, 4), QLatin1Char('M'));
+            afterHour = false;
+            break;
+        case 'n':
+            out += QString(qMin(run, 2), QLatin1Char('m'));
+            break;
+        case 'y':
+            out += QLatin1String(run <= 2 && !fourDigitYears ? "yy" : "yyyy");
+            break;
+        case 'h':
+            out += QString(qMin(run, 2), QLatin1Char('h'));
+            afterHour = true;
+            break;
+        case 's':
+            out += QString(qMin(run, 2), QLatin1Char('s'));
+            break;
+        case 'z':
+            out += QLatin1String(run >= 3 ? "zzz" : "z");
+            break;
+        case 't':
+            out += ToQt(run >= 2 ? fs.longTimeFormat : fs.shortTimeFormat, fs, fourDigitYears,
+                        depth + 1);
+            afterHour = false;
+            break;
+        case '/':
+            out += QtLiteral(QString(run, fs.dateSeparator));
+            break;
+        case ':':
+            out += QtLiteral(QString(run, fs.timeSeparator));
+            break;
+        default:
+            out += c.isLetter() ? QtLiteral(QString(run, c)) : QString(run, c);
+        }
+        i += run;
+    }
+    return out;
+}
+
+} // namespace
+
+QString DateTimeFormatToQt(const QString& format, const FormatSettings& fs, bool fourDigitYears) {
+    return ToQt(format.isEmpty() ? QStringLiteral("c") : format, fs, fourDigitYears, 0).trimmed();
+}
+
+namespace {
 QChar FirstSeparator(const QString& format, QChar fallback) {
     for (QChar c : format)
         if (!c.isLetter() && c != QLatin1Char(' ') && c != QLatin1Char('\''))

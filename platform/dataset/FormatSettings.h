@@ -50,4 +50,12 @@ struct FormatSettings {
 // format letters of FormatDateTime ("dd.mm.yy", "h:nn:ss ampm").
 QString DateTimeFormatFromQt(const QString& qtFormat);
 
+// The other way: a format written with the letters of FormatDateTime as a Qt
+// pattern for date-time editors, with the settings' separators, short and
+// long formats and AM/PM texts. With fourDigitYears a two-digit year becomes
+// four digits, so that an editor can hold any year. Letters that have no
+// editor field (day names, "am/pm" written out) become what Qt writes for
+// them or literal text.
+QString DateTimeFormatToQt(const QString& format, const FormatSettings& fs, bool fourDigitYears);
+
 } // namespace kx::dataset

@@ -151,7 +151,7 @@ void KesBasicDBGrid::LinkActiveChanged() {
     CloseEditor();
     DetachControl();
     // Bookmarks belong to the record set that is gone.
-    selectedRows_.clear();
+    ForgetSelectedRows();
     selecting_ = false;
     RebuildColumns();
     UpdateLayout();
@@ -202,7 +202,7 @@ void KesBasicDBGrid::LinkRecordChanged(Field* field) {
 void KesBasicDBGrid::LinkUpdateData() {
     if (EditorMode() && editorModified_) {
         if (Field* f = SelectedFieldPtr()) {
-            f->SetText(editor_->text());
+            f->SetText(EditorValue(*f));
         }
         editorModified_ = false;
     }
@@ -213,9 +213,17 @@ void KesBasicDBGrid::RebuildColumns() {
     DataSet* ds = GetDataSet();
     if (ds && ds->Active() && link_->Active()) {
         const QFontMetrics fm(font());
-        for (int i = 0; i < ds->FieldCount(); ++i) {
-            Field* f = ds->Fields(i);
+        for (int i = 0; i < ds->FieldCount() + ds->LookupFieldCount(); ++i) {
+            Field* f =
+                i < ds->FieldCount() ? ds->Fields(i) : ds->LookupFields(i - ds->FieldCount());
             GridColumn c;
+            if (f->IsLookup()) {
+                // The lookup's results drop down and complete what is typed;
+                // choosing one stores its key.
+                for (const auto& pair : f->LookupList()) {
+                    c.pickList << pair.second.toString();
+                }
+            }
             c.fieldName = f->FieldName();
             c.visible = f->Visible();
             c.title = f->DisplayLabel();

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 class QLabel;
@@ -386,6 +387,10 @@ private:
     void LinkDataChanged();
     void LinkRecordChanged(kx::dataset::Field* field);
     void LinkUpdateData();
+    // The field text the in-place editor holds for f: under an edit mask the
+    // part of the laid-out text the mask keeps. Throws ConvertError when a
+    // required position is left empty (an editor left wholly empty is no value).
+    QString EditorValue(const kx::dataset::Field& f) const;
     void RebuildColumns();
     void UpdateLayout();
     void UpdateScrollBars();
@@ -393,8 +398,19 @@ private:
     void ScrollBarAction(int action);
     void EndScroll();
     int ColumnLeft(int column) const; // unscrolled x of a column
-    int RowLineWidth() const;         // 0 without row lines
-    int RowPitch() const;             // top of one data row to the next, at least 1
+    // Holds every column's left edge for as long as it lives, so that a
+    // frame's cells do not sum the widths before them one cell at a time.
+    class ColumnGeometry {
+    public:
+        explicit ColumnGeometry(KesBasicDBGrid& grid);
+        ~ColumnGeometry();
+
+    private:
+        KesBasicDBGrid& grid_;
+    };
+    std::vector<int> columnLefts_; // empty unless a ColumnGeometry lives
+    int RowLineWidth() const;      // 0 without row lines
+    int RowPitch() const;          // top of one data row to the next, at least 1
     // A hidden column never holds the cell cursor: moves it to the next
     // visible one it may enter, wrapping round to the first.
     void LeaveHiddenColumn();
@@ -420,6 +436,11 @@ private:
     int RecordOfBookmark(kx::dataset::Bookmark b) const;
     void ShiftMove(int distance);
     void SelectionClick(Qt::KeyboardModifiers mods);
+    // Adds b to the end of the selection, or takes it out; no-ops when it is
+    // already in or out.
+    void AddSelectedRow(kx::dataset::Bookmark b);
+    void RemoveSelectedRow(kx::dataset::Bookmark b);
+    void ForgetSelectedRows();
     void PlaceDropButton();
 
     std::unique_ptr<class GridLink> link_;
@@ -452,7 +473,8 @@ private:
     int moveTarget_ = -1;    // where it would land
     bool moveStarted_ = false;
     QPoint movePressPos_;
-    std::vector<kx::dataset::Bookmark> selectedRows_;
+    std::vector<kx::dataset::Bookmark> selectedRows_; // in selection order
+    std::unordered_set<std::int64_t> selectedIds_;    // the same, to look up
     kx::dataset::Bookmark selectionAnchor_;
     bool selecting_ = false; // a Shift selection is under way
     std::vector<bool> paintRowSelected_;

@@ -3,6 +3,7 @@
 #include "plugin/controls/KesBasicDBGrid.h"
 
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/EditMask.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/controls/KesBasicDBGridInternal.h"
 
@@ -95,7 +96,11 @@ void KesBasicDBGrid::ShowEditor() {
     editor_->setPalette(pal);
     editor_->setFont(font());
     settingEditor_ = true;
-    editor_->setText(f->Text());
+    // The field's edit mask refuses what does not fit while typing, by the
+    // rules the field's display uses.
+    const EditMask mask(f->EditMask());
+    editor_->setInputMask(mask.ToQtInputMask());
+    editor_->setText(mask.IsEmpty() ? f->Text() : mask.Apply(f->Text(), mask.BlankChar()));
     settingEditor_ = false;
     editorModified_ = false;
     editor_->setGeometry(VisualRect(CellRect(selectedIndex_, link_->ActiveRecord())));
@@ -103,6 +108,20 @@ void KesBasicDBGrid::ShowEditor() {
     PlaceDropButton();
     editor_->setFocus();
     editor_->selectAll();
+}
+
+QString KesBasicDBGrid::EditorValue(const Field& f) const {
+    const EditMask mask(f.EditMask());
+    if (mask.IsEmpty()) {
+        return editor_->text();
+    }
+    const QString shown = editor_->displayText();
+    const QString value = mask.ValueFromText(shown);
+    if (!value.isEmpty() && !mask.Validate(shown)) {
+        throw ConvertError(
+            QStringLiteral("Invalid input value.  Use escape key to abandon changes"));
+    }
+    return value;
 }
 
 void KesBasicDBGrid::PlaceDropButton() {

@@ -2,6 +2,7 @@
 #include "plugin/controls/KesBasicDBGrid.h"
 
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/EditMask.h"
 #include "platform/dataset/FormatSettings.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/controls/KesBasicDBGridInternal.h"
@@ -399,6 +400,16 @@ bool KesBasicDBGrid::HandleEditorEvent(QObject* o, QEvent* e) {
         if (ch >= QChar(' ') && !f->IsValidChar(ch)) {
             QApplication::beep();
             return true;
+        }
+        if (ch >= QChar(' ') && !editor_->inputMask().isEmpty()) {
+            // The line edit would jump ahead to a place that takes the
+            // character; a mask refuses it where the cursor is.
+            const int at =
+                editor_->hasSelectedText() ? editor_->selectionStart() : editor_->cursorPosition();
+            if (!EditMask(f->EditMask()).TakesAt(at, ch)) {
+                QApplication::beep();
+                return true;
+            }
         }
         if (IsFloatKind(f->DataType()) && (ch == ',' || ch == '.')) {
             const QChar dec = FormatSettings::Current().decimalSeparator;

@@ -103,6 +103,9 @@ int KesBasicDBGrid::VisibleRowCount() const {
 }
 
 int KesBasicDBGrid::ColumnLeft(int column) const {
+    if (!columnLefts_.empty()) {
+        return columnLefts_[size_t(qBound(0, column, int(columnLefts_.size()) - 1))];
+    }
     const int lineV = (Options & dgColLines) ? GridLineWidth : 0;
     int x = IndicatorWidth() > 0 ? IndicatorWidth() + lineV : 0;
     for (int i = 0; i < column && i < int(columns_.size()); ++i) {
@@ -112,6 +115,18 @@ int KesBasicDBGrid::ColumnLeft(int column) const {
         }
     }
     return x;
+}
+
+KesBasicDBGrid::ColumnGeometry::ColumnGeometry(KesBasicDBGrid& grid) : grid_(grid) {
+    std::vector<int> lefts(grid.columns_.size() + 1);
+    for (size_t i = 0; i < lefts.size(); ++i) {
+        lefts[i] = grid.ColumnLeft(int(i));
+    }
+    grid.columnLefts_ = std::move(lefts);
+}
+
+KesBasicDBGrid::ColumnGeometry::~ColumnGeometry() {
+    grid_.columnLefts_.clear();
 }
 
 bool KesBasicDBGrid::RightToLeft() const {
@@ -356,7 +371,11 @@ void KesBasicDBGrid::scrollContentsBy(int dx, int) {
 void KesBasicDBGrid::ScrollBarAction(int action) {
     QScrollBar* vs = verticalScrollBar();
     if (action == QAbstractSlider::SliderMove) {
-        scrolling_ = LinkActive(); // thumb tracking moves nothing yet
+        // The rows follow a dragged thumb; releasing it ends the scroll.
+        if (vs->isSliderDown()) {
+            RunGuarded([&] { VerticalScroll(sbThumbPosition, vs->sliderPosition()); });
+        }
+        scrolling_ = LinkActive();
         return;
     }
     RunGuarded([&] {

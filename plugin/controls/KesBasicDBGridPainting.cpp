@@ -119,6 +119,7 @@ void KesBasicDBGrid::paintEvent(QPaintEvent* e) {
 }
 
 void KesBasicDBGrid::PaintGrid(QPainter& p, const QRect& update) {
+    const ColumnGeometry geometry(*this);
     // Everything outside the cells shows Color (or the picture).
     FillCell(p, QRect(QPoint(0, 0), viewport()->size()), Color, Color, false);
     DrawLines(p);

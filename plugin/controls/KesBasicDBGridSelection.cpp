@@ -24,20 +24,42 @@ void KesBasicDBGrid::SetMultiSelect(bool on) {
     viewport()->update();
 }
 
+void KesBasicDBGrid::AddSelectedRow(Bookmark b) {
+    if (b.isValid() && selectedIds_.insert(b.id).second) {
+        selectedRows_.push_back(b);
+    }
+}
+
+void KesBasicDBGrid::RemoveSelectedRow(Bookmark b) {
+    if (selectedIds_.erase(b.id) > 0) {
+        std::erase(selectedRows_, b);
+    }
+}
+
+void KesBasicDBGrid::ForgetSelectedRows() {
+    selectedRows_.clear();
+    selectedIds_.clear();
+}
+
 const std::vector<Bookmark>& KesBasicDBGrid::SelectedRows() {
     DataSet* ds = GetDataSet();
     if (!MultiSelect() || !LinkActive()) {
-        selectedRows_.clear();
+        ForgetSelectedRows();
         selecting_ = false;
         return selectedRows_;
     }
-    std::erase_if(selectedRows_, [ds](Bookmark b) { return !ds->BookmarkValid(b); });
+    std::erase_if(selectedRows_, [&](Bookmark b) {
+        if (ds->BookmarkValid(b)) {
+            return false;
+        }
+        selectedIds_.erase(b.id);
+        return true;
+    });
     return selectedRows_;
 }
 
 bool KesBasicDBGrid::RowSelected(Bookmark bookmark) const {
-    return bookmark.isValid() && MultiSelect() &&
-           std::find(selectedRows_.begin(), selectedRows_.end(), bookmark) != selectedRows_.end();
+    return bookmark.isValid() && MultiSelect() && selectedIds_.count(bookmark.id) > 0;
 }
 
 bool KesBasicDBGrid::CurrentRowSelected() const {
@@ -53,9 +75,9 @@ void KesBasicDBGrid::SetCurrentRowSelected(bool on) {
         return;
     }
     if (on) {
-        selectedRows_.push_back(b);
+        AddSelectedRow(b);
     } else {
-        std::erase(selectedRows_, b);
+        RemoveSelectedRow(b);
     }
     viewport()->update();
 }
@@ -63,7 +85,7 @@ void KesBasicDBGrid::SetCurrentRowSelected(bool on) {
 void KesBasicDBGrid::ClearSelectedRows() {
     selecting_ = false;
     if (!selectedRows_.empty()) {
-        selectedRows_.clear();
+        ForgetSelectedRows();
         viewport()->update();
     }
 }
@@ -155,20 +177,23 @@ void KesBasicDBGrid::SelectionClick(Qt::KeyboardModifiers mods) {
         const int last = RecordOfBookmark(selectedRows_.back());
         SetCurrentRowSelected(!CurrentRowSelected());
         if (CurrentRowSelected() && last > 0) {
+            // One pass over the rows between, each looked up in constant time.
             const int clicked = ds->RecNo();
+            const Bookmark here = ds->GetBookmark();
             const int step = clicked < last ? -1 : 1;
+            kx::data::RecordSet* rs = ds->RecordSet();
             for (int n = last + step; n != clicked; n += step) {
-                const Bookmark b = BookmarkOfRecord(n);
-                if (b.isValid() && !RowSelected(b)) {
-                    selectedRows_.push_back(b);
+                if (rs->moveTo(n)) {
+                    AddSelectedRow(rs->bookmark());
                 }
             }
+            rs->moveTo(clicked);
             // The clicked row stays the last one selected.
-            std::erase(selectedRows_, ds->GetBookmark());
-            selectedRows_.push_back(ds->GetBookmark());
+            RemoveSelectedRow(here);
+            AddSelectedRow(here);
         }
     } else {
-        selectedRows_.clear();
+        ForgetSelectedRows();
         if (ClearSelection) {
             SetCurrentRowSelected(true);
         }
@@ -213,7 +238,7 @@ bool KesBasicDBGrid::DeleteCurrentRecord() {
     }
     const Bookmark gone = ds->GetBookmark();
     ds->Delete();
-    std::erase(selectedRows_, gone);
+    RemoveSelectedRow(gone);
     UpdateScrollBars();
     viewport()->update();
     return true;

@@ -1,9 +1,11 @@
 #include "plugin/controls/KesDBDateTimePicker.h"
 
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/FormatSettings.h"
 #include "plugin/base/ErrorReporting.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -19,7 +21,9 @@ KesDBDateTimePicker::KesDBDateTimePicker(QWidget* parent) : QDateTimeEdit(parent
     setTimeSpec(Qt::UTC);
     setMinimumDateTime(ZeroDateTime());
     setSpecialValueText(" ");
-    setDisplayFormat(format_);
+    setDisplayFormat(Format());
+    setCalendarPopup(true);
+    calendarWidget()->installEventFilter(this);
     link_.OnDataChange = [this] { DataChange(); };
     link_.OnUpdateData = [this] { UpdateData(); };
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { ValueChanged(); });
@@ -35,17 +39,49 @@ bool KesDBDateTimePicker::event(QEvent* e) {
     return GuardEvent([&] { return QDateTimeEdit::event(e); });
 }
 
+bool KesDBDateTimePicker::eventFilter(QObject* watched, QEvent* e) {
+    // A blank field opens the calendar on this month, not on the day zero.
+    if (e->type() == QEvent::Show && blank_ && watched == calendarWidget()) {
+        // Selected quietly: only a click on a day changes the field.
+        QCalendarWidget* calendar = calendarWidget();
+        const QSignalBlocker quiet(calendar);
+        calendar->setSelectedDate(QDate::currentDate());
+    }
+    return QDateTimeEdit::eventFilter(watched, e);
+}
+
 void KesDBDateTimePicker::SetKind(TDateTimeKind kind) {
     kind_ = kind;
-    SetFormat(kind == dtkDate ? "d/M/yyyy" : "H:mm:ss");
+    setCalendarPopup(kind == dtkDate);
+    ShowFormat();
+    DataChange();
 }
 
 void KesDBDateTimePicker::SetFormat(const QString& format) {
     format_ = format;
-    if (!blank_) {
-        setDisplayFormat(format);
-    }
+    ShowFormat();
     DataChange();
+}
+
+QString KesDBDateTimePicker::Format() const {
+    if (!format_.isEmpty()) {
+        return format_;
+    }
+    const FormatSettings& fs = FormatSettings::Current();
+    const Field* f = link_.GetField();
+    if (f && !f->DisplayFormat().isEmpty()) {
+        return DateTimeFormatToQt(f->DisplayFormat(), fs, true);
+    }
+    return DateTimeFormatToQt(kind_ == dtkDate ? fs.shortDateFormat : fs.longTimeFormat, fs, true);
+}
+
+void KesDBDateTimePicker::ShowFormat() {
+    if (!blank_) {
+        const QString format = Format();
+        if (displayFormat() != format) {
+            setDisplayFormat(format);
+        }
+    }
 }
 
 bool KesDBDateTimePicker::Trimmed() const {
@@ -58,7 +94,7 @@ bool KesDBDateTimePicker::Trimmed() const {
 
 void KesDBDateTimePicker::DataChange() {
     Field* f = link_.GetField();
-    if (!f) {
+    if (!f || showing_) {
         return;
     }
     showing_ = true;
@@ -76,7 +112,7 @@ void KesDBDateTimePicker::DataChange() {
             v = QDateTime(ZeroDateTime().date(), v.time(), Qt::UTC);
         }
         blank_ = false;
-        setDisplayFormat(format_);
+        ShowFormat();
         setDateTime(v);
         return;
     }
@@ -85,11 +121,12 @@ void KesDBDateTimePicker::DataChange() {
     }
     if (v.date() != ZeroDateTime().date()) {
         blank_ = false;
-        setDisplayFormat(format_);
+        ShowFormat();
         setDateTime(v);
     } else {
         // The minimum shows as the blank special text.
         blank_ = true;
+        setSpecialValueText(" ");
         setDateTime(minimumDateTime());
     }
 }
@@ -119,19 +156,21 @@ void KesDBDateTimePicker::ValueChanged() {
     if (showing_) {
         return;
     }
-    // Entering edit state shows the field again; the picked value wins.
+    // Entering edit state and storing would show the stored value again and
+    // lose the part being typed; the editor keeps its value and its place.
     const QDateTime picked = dateTime();
+    showing_ = true;
+    struct Done {
+        bool& f;
+        ~Done() { f = false; }
+    } done{showing_};
     if (!link_.Edit()) {
+        showing_ = false;
         DataChange();
         return;
     }
-    showing_ = true;
     blank_ = picked == minimumDateTime();
-    if (!blank_) {
-        setDisplayFormat(format_);
-    }
-    setDateTime(picked);
-    showing_ = false;
+    ShowFormat();
     link_.Modified();
     UpdateData();
 }
@@ -160,6 +199,7 @@ void KesDBDateTimePicker::keyPressEvent(QKeyEvent* e) {
     }
     if (key == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
         if (link_.Edit()) {
+            setSpecialValueText(" ");
             setDateTime(minimumDateTime());
         }
         return;
@@ -171,7 +211,38 @@ void KesDBDateTimePicker::keyPressEvent(QKeyEvent* e) {
         }
         return;
     }
+    if (printable && blank_) {
+        // Typing into a blank starts from today's date with the first part
+        // selected, so the keys write a whole date in the format's order.
+        showing_ = true;
+        blank_ = false;
+        // The blank text would swallow a part typed half-way.
+        setSpecialValueText(QString());
+        ShowFormat();
+        const QDateTime now = QDateTime::currentDateTime();
+        setDateTime(QDateTime(kind_ == dtkDate ? now.date() : ZeroDateTime().date(),
+                              kind_ == dtkDate ? QTime(0, 0) : now.time(), Qt::UTC));
+        showing_ = false;
+        setCurrentSectionIndex(0);
+        setSelectedSection(currentSection());
+    }
+    if (printable && !text[0].isLetterOrNumber()) {
+        // A separator typed right after the part before it was filled and
+        // left by itself is that part's end, not a jump over the next part.
+        const QLineEdit* edit = lineEdit();
+        const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        if (at > 0 && edit->text().at(at - 1) == text[0]) {
+            return;
+        }
+    }
     QDateTimeEdit::keyPressEvent(e);
+    // Entering edit state here must not show the stored value over a part
+    // being typed.
+    showing_ = true;
+    struct Done {
+        bool& f;
+        ~Done() { f = false; }
+    } done{showing_};
     if (key == Qt::Key_Insert) {
         if (e->modifiers() == Qt::ShiftModifier) {
             link_.Edit();

@@ -1,6 +1,9 @@
 // KesDBDateTimePicker: a date or time picker bound to one field. An empty
 // field shows a blank; with TrimValue only the date (date kind) or the time
 // (time kind) is shown and stored; a zero date or a midnight time stores Null.
+// The date kind drops a calendar down. Unless a format is set, the picker
+// writes the value as the grid shows the field: the field's display format,
+// else the locale's short date or long time (years always with four digits).
 //
 //   KesDBDateTimePicker picker(window);
 //   picker.SetKind(dtkDate); picker.SetDataSource(&source); picker.SetDataField("Born");
@@ -28,8 +31,9 @@ public:
 
     TDateTimeKind Kind() const { return kind_; }
     void SetKind(TDateTimeKind kind);
-    // The display format used while a value is shown.
-    QString Format() const { return format_; }
+    // The Qt display format used while a value is shown.
+    QString Format() const;
+    // A Qt display format; empty follows the field and the locale.
     void SetFormat(const QString& format);
     bool TrimValue = true;
     bool BeepOnError = true;
@@ -42,6 +46,7 @@ public:
 protected:
     // Every event runs guarded (GuardEvent): nothing thrown reaches Qt.
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -52,10 +57,11 @@ private:
     void ValueChanged();
     bool Trimmed() const;
     bool Refused();
+    void ShowFormat();
 
     kx::dataset::FieldDataLink link_;
     TDateTimeKind kind_ = dtkDate;
-    QString format_ = "d/M/yyyy";
+    QString format_;
     bool blank_ = false;
     bool showing_ = false;
 };

@@ -191,9 +191,13 @@ bool KesDBGrid::Search(bool first, int& gridColumn, Field*& field, bool focus, b
                 if (name.compare(f->FieldName(), Qt::CaseInsensitive) != 0) {
                     continue;
                 }
-                const FieldKind k = f->DataType();
-                const QString text =
-                    IsTextKind(k) || k == ftMemo ? f->AsString() : f->DisplayText();
+                // Raw values: a display format must not hide a number or a
+                // date from a search for its plain text; picture bytes are
+                // no text at all.
+                if (f->IsBlob() && f->DataType() != ftMemo) {
+                    continue;
+                }
+                const QString text = f->AsString();
                 if (text.isEmpty()) {
                     continue;
                 }

@@ -1,20 +1,18 @@
 #include "plugin/controls/KesDBNavigator.h"
 
+#include "platform/dataset/DataLink.h"
 #include "platform/dataset/DataSet.h"
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/Messages.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QToolButton>
 
 namespace kx::plugin {
 
 using namespace kx::dataset;
 
 namespace {
-
-const char* const kGlyphs[kNavButtonCount] = {"|<", "<", ">", ">|", "+", "-", "^", "v", "x", "@"};
 
 struct ControlsOff {
     DataSet& ds;
@@ -23,6 +21,21 @@ struct ControlsOff {
 };
 
 } // namespace
+
+// Hears every change of state, position and data of the navigator's source.
+class KesDBNavigator::Link : public DataLink {
+public:
+    explicit Link(KesDBNavigator* nav) : nav_(nav) {}
+
+protected:
+    void ActiveChanged() override { nav_->UpdateButtons(); }
+    void DataSetChanged() override { nav_->UpdateButtons(); }
+    void DataSetScrolled(int) override { nav_->UpdateButtons(); }
+    void EditingChanged() override { nav_->UpdateButtons(); }
+
+private:
+    KesDBNavigator* nav_;
+};
 
 QString& KesDBNavigator::DeletePrompt() {
     static QString text = QString::fromStdString(LoadString(msDeleteRecord));
@@ -43,16 +56,55 @@ std::function<bool(const QString&, const QString&)>& KesDBNavigator::Confirm() {
     return ask;
 }
 
-KesDBNavigator::KesDBNavigator(QWidget* parent) : QWidget(parent) {
+KesDBNavigator::KesDBNavigator(QWidget* parent)
+    : QWidget(parent), link_(std::make_unique<Link>(this)) {
     for (int i = 0; i < kNavButtonCount; ++i) {
-        auto* b = new QToolButton(this);
-        b->setText(kGlyphs[i]);
+        auto* b = new NavigatorButton(NavigateButton(i), this);
         b->setObjectName(QStringLiteral("NavButton%1").arg(i));
         connect(b, &QToolButton::clicked, this,
                 [this, i] { RunGuarded([&] { BtnClick(NavigateButton(i)); }); });
         buttons_[i] = b;
     }
     Layout();
+    UpdateButtons();
+}
+
+KesDBNavigator::~KesDBNavigator() {
+    link_->SetDataSource(nullptr);
+}
+
+void KesDBNavigator::SetDataSource(DataSource* source) {
+    link_->SetDataSource(source);
+    UpdateButtons();
+}
+
+DataSource* KesDBNavigator::GetDataSource() const {
+    return link_->GetDataSource();
+}
+
+void KesDBNavigator::UpdateButtons() {
+    DataSet* ds = link_->Active() ? link_->GetDataSet() : nullptr;
+    bool on[kNavButtonCount] = {};
+    if (ds) {
+        const DataSetState state = ds->State();
+        const bool editing = state == dsEdit || state == dsInsert;
+        const int count = ds->RecordCount();
+        const int at = ds->RecNo();
+        // A new record counts as past the last; leaving it posts or cancels it.
+        const bool up = state == dsInsert ? count > 0 : at > 1;
+        const bool down = state == dsInsert ? count > 0 : at < count;
+        const bool modify = ds->CanModify() && !link_->ReadOnly();
+        on[nbFirst] = on[nbPrior] = up;
+        on[nbNext] = on[nbLast] = down;
+        on[nbInsert] = modify && state != dsInsert;
+        on[nbDelete] = modify && !editing && count > 0;
+        on[nbEdit] = modify && !editing && count > 0;
+        on[nbPost] = on[nbCancel] = editing;
+        on[nbRefresh] = !editing;
+    }
+    for (int i = 0; i < kNavButtonCount; ++i) {
+        buttons_[i]->setEnabled(on[i]);
+    }
 }
 
 void KesDBNavigator::SetVisibleButtons(uint32_t buttons) {
@@ -68,7 +120,7 @@ void KesDBNavigator::SetHints(const QStringList& hints) {
 
 QStringList KesDBNavigator::Hints() const {
     QStringList list;
-    for (QToolButton* b : buttons_) {
+    for (NavigatorButton* b : buttons_) {
         list << b->toolTip();
     }
     return list;
@@ -103,7 +155,7 @@ void KesDBNavigator::Layout() {
 }
 
 void KesDBNavigator::BtnClick(NavigateButton b) {
-    DataSet* ds = source_ ? source_->GetDataSet() : nullptr;
+    DataSet* ds = link_->GetDataSet();
     if (!ds || !ds->Active()) {
         return;
     }
@@ -160,7 +212,7 @@ void KesDBNavigator::BtnClick(NavigateButton b) {
 }
 
 void KesDBNavigator::Delete() {
-    DataSet* ds = source_->GetDataSet();
+    DataSet* ds = link_->GetDataSet();
     if (!DeletePrompt().isEmpty() && ConfirmDelete && !Confirm()(DeletePrompt(), DeleteTitle())) {
         return;
     }

@@ -1,35 +1,24 @@
 // KesDBNavigator: the ten-button bar that browses and edits a data source's
 // data set: first, prior, next, last, insert, delete, edit, post, cancel and
 // refresh. Deleting asks first (process-wide texts), then requeries and keeps
-// the same record number current.
+// the same record number current. The buttons follow the data set: moving
+// towards an end that is reached, editing an empty or read-only set, saving
+// or cancelling while browsing, and refreshing while editing are disabled.
 //
 //   KesDBNavigator nav(panel);  nav.SetDataSource(&source);
 //   nav.SetVisibleButtons(nbFirst | nbPrior | nbNext | nbLast | nbRefresh);
 #pragma once
 
 #include "platform/dataset/DataSource.h"
+#include "plugin/controls/NavigatorButton.h"
 
 #include <QStringList>
 #include <QWidget>
 #include <functional>
-
-class QToolButton;
+#include <memory>
 
 namespace kx::plugin {
 
-enum NavigateButton {
-    nbFirst,
-    nbPrior,
-    nbNext,
-    nbLast,
-    nbInsert,
-    nbDelete,
-    nbEdit,
-    nbPost,
-    nbCancel,
-    nbRefresh
-};
-constexpr int kNavButtonCount = 10;
 constexpr uint32_t NavBit(NavigateButton b) {
     return 1u << b;
 }
@@ -38,9 +27,10 @@ constexpr uint32_t kAllNavButtons = (1u << kNavButtonCount) - 1;
 class KesDBNavigator : public QWidget {
 public:
     explicit KesDBNavigator(QWidget* parent);
+    ~KesDBNavigator() override;
 
-    void SetDataSource(kx::dataset::DataSource* source) { source_ = source; }
-    kx::dataset::DataSource* GetDataSource() const { return source_; }
+    void SetDataSource(kx::dataset::DataSource* source);
+    kx::dataset::DataSource* GetDataSource() const;
 
     // The shown buttons, a set of NavBit values; the shown ones share the width.
     void SetVisibleButtons(uint32_t buttons);
@@ -48,7 +38,7 @@ public:
     // Hints in button order (missing ones leave the old hint).
     void SetHints(const QStringList& hints);
     QStringList Hints() const;
-    QToolButton* Button(NavigateButton b) const { return buttons_[b]; }
+    NavigatorButton* Button(NavigateButton b) const { return buttons_[b]; }
 
     bool ConfirmDelete = true;
     std::function<void(NavigateButton)> BeforeAction;
@@ -70,12 +60,15 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    class Link;
     void Layout();
     void Delete();
+    // Enables each button by the data set's state and position.
+    void UpdateButtons();
 
-    kx::dataset::DataSource* source_ = nullptr;
+    std::unique_ptr<Link> link_;
     uint32_t visible_ = kAllNavButtons;
-    QToolButton* buttons_[kNavButtonCount];
+    NavigatorButton* buttons_[kNavButtonCount];
 };
 
 } // namespace kx::plugin

@@ -38,6 +38,13 @@ TableGrid::TableGrid(QWidget* parent, TADOTableForm* table) : KesDBGrid(parent),
             RememberFieldProperties(Columns()[size_t(column)].fieldName, column);
         }
     };
+    // A column the user dragged keeps its place across reopenings.
+    OnColumnMoved = [this](int, int) {
+        userOrder_.clear();
+        for (const GridColumn& c : Columns()) {
+            userOrder_ << c.fieldName;
+        }
+    };
 }
 
 TFieldPropsRec& TableGrid::Entry(const QString& fieldName) {
@@ -104,8 +111,9 @@ void TableGrid::ReapplyFieldProperties() {
         c.pickList = r.pickList ? *r.pickList : QStringList();
     }
     if (!columnOrder_.isEmpty()) {
-        ApplyColumnOrder(columnOrder_);
+        LayOutColumnOrder(columnOrder_);
     }
+    LayOutUserOrder();
 }
 
 void TableGrid::ApplyColumnOrder(const QString& order) {
@@ -113,6 +121,25 @@ void TableGrid::ApplyColumnOrder(const QString& order) {
         return;
     }
     columnOrder_ = order;
+    userOrder_.clear();
+    LayOutColumnOrder(order);
+}
+
+void TableGrid::LayOutUserOrder() {
+    int position = 0;
+    for (const QString& name : userOrder_) {
+        const int column = ColumnOfField(name);
+        if (column < 0) {
+            continue;
+        }
+        if (column != position) {
+            MoveColumn(column, position);
+        }
+        ++position;
+    }
+}
+
+void TableGrid::LayOutColumnOrder(const QString& order) {
     std::vector<GridColumn>& cols = Columns();
     for (GridColumn& c : cols) {
         c.visible = false;

@@ -38,11 +38,16 @@ public:
     // Copies column `column`'s and its field's current values into the entry
     // for fieldName (created when missing).
     void RememberFieldProperties(const QString& fieldName, int column);
-    // Applies every entry to its column and field, then the column order.
+    // Applies every entry to its column and field, then the column order,
+    // then the order the user last dragged the columns into.
     void ReapplyFieldProperties();
     // Shows the named columns (";"-separated, double quotes protect) first,
-    // in that order, and hides all others. Nothing for an empty text.
+    // in that order, and hides all others. Nothing for an empty text. A
+    // script's order replaces the user's.
     void ApplyColumnOrder(const QString& order);
+    // Field names in the order the user's last column drag left them; empty
+    // when the user moved nothing since the last script order.
+    const QStringList& UserColumnOrder() const { return userOrder_; }
     const std::vector<TFieldPropsRec>& FieldProperties() const { return fieldProps_; }
     const QString& ColumnOrder() const { return columnOrder_; }
 
@@ -51,10 +56,14 @@ protected:
 
 private:
     TFieldPropsRec& Entry(const QString& fieldName);
+    void LayOutColumnOrder(const QString& order);
+    // Moves the columns into userOrder_ without changing what is shown.
+    void LayOutUserOrder();
 
     TADOTableForm* table_;
     std::vector<TFieldPropsRec> fieldProps_;
     QString columnOrder_;
+    QStringList userOrder_;
     bool reapplying_ = false;
 };
 

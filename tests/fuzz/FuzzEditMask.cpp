@@ -18,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int bad = -1;
     field.Validate(shown, &bad);
     field.ToQtInputMask();
+    for (int at = -1; at <= shown.size(); ++at) {
+        field.TakesAt(at, entry.isEmpty() ? QChar('0') : entry[0]);
+    }
     kx::dataset::FormatMaskText(mask, entry);
 
     kx::player::EditMask player(mask);

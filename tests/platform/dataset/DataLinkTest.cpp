@@ -77,6 +77,35 @@ TEST_F(DataSetTest, GridWindowFollowsTheCurrentRecord) {
     EXPECT_EQ(grid.ActiveRecord(), 4);
 }
 
+// The rows beside the current one are read once per row for all their
+// fields; what was read never outlives a change of the data.
+TEST_F(DataSetTest, RowsBesideTheCurrentShowEveryChange) {
+    CountingLink grid;
+    grid.SetDataSource(&rec.source);
+    grid.SetBufferCount(3);
+    EXPECT_EQ(Rows(grid, ds), (QStringList{"Alice", "Bob", "Carol"}));
+    ds.Next(); // Bob, and Carol beside it read again below
+    ds.Edit();
+    ds.FieldByName("Name")->SetText("Bert");
+    EXPECT_EQ(Rows(grid, ds), (QStringList{"Alice", "Bert", "Carol"}));
+    ds.Post();
+    ds.Next();
+    ds.Edit();
+    ds.FieldByName("Name")->SetText("Cleo");
+    ds.Post();
+    ds.First();
+    EXPECT_EQ(Rows(grid, ds), (QStringList{"Alice", "Bert", "Cleo"}));
+    ds.Next();
+    ds.Delete();
+    EXPECT_EQ(Rows(grid, ds), (QStringList{"Alice", "Cleo", "Dave"}));
+    // Two fields of one row come from the same read.
+    grid.SetActiveRecord(2);
+    EXPECT_EQ(ds.FieldByName("Name")->AsString(), "Dave");
+    grid.SetActiveRecord(0);
+    EXPECT_EQ(ds.FieldByName("Name")->AsString(), "Alice");
+    grid.SetActiveRecord(1);
+}
+
 TEST_F(DataSetTest, DetachingStopsEveryNotification) {
     CountingLink grid;
     grid.SetDataSource(&rec.source);

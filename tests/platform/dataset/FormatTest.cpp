@@ -246,3 +246,42 @@ TEST(DateTimeFormat, Parsing) {
         }
     }
 }
+
+// Formats handed to date-time editors: the same order, separators and
+// literals as the display, with years widened for editing when asked.
+TEST(DateTimeFormat, EditorPatterns) {
+    struct Case {
+        const char* locale;
+        const char* format;
+        bool fourDigits;
+        const char* qt;
+    } cases[] = {
+        {"de_DE", "", true, "dd.MM.yyyy hh:mm:ss"}, // no AM/PM: a 24-hour clock
+        {"de_DE", "ddddd", true, "dd.MM.yyyy"},
+        {"de_DE", "ddddd", false, "dd.MM.yy"},
+        {"en_US", "ddddd", true, "M/d/yyyy"},
+        {"en_GB", "dd/mm/yy", true, "dd/MM/yyyy"},
+        {"en_US", "h:nn ampm", true, "h:mm AP"},
+        {"en_US", "hh:mm:ss", true, "hh:mm:ss"}, // "mm" after the hour is minutes
+        {"en_US", "d mmmm yyyy", true, "d MMMM yyyy"},
+        {"en_US", "\"Day\" d", true, "'Day' d"},
+        {"en_US", "yyyy-mm-dd'T'hh", true, "yyyy-MM-dd'T'hh"},
+        {"en_US", "tt", true, "h:mm:ss AP"},
+    };
+    for (const Case& c : cases) {
+        LocaleGuard guard(c.locale);
+        EXPECT_EQ(DateTimeFormatToQt(QString::fromUtf8(c.format), FormatSettings::Current(),
+                                     c.fourDigits),
+                  QString::fromUtf8(c.qt))
+            << c.locale << " '" << c.format << "'";
+        // The pattern writes the value as the display format does.
+        const QDateTime dt(QDate(2026, 3, 7), QTime(14, 5, 9));
+        if (c.fourDigits && QString(c.format).contains(QLatin1String("yyyy"))) {
+            QLocale loc;
+            EXPECT_EQ(loc.toString(dt, DateTimeFormatToQt(QString::fromUtf8(c.format),
+                                                          FormatSettings::Current(), true)),
+                      FormatDateTime(QString::fromUtf8(c.format), dt))
+                << c.format;
+        }
+    }
+}

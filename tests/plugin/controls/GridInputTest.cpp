@@ -365,6 +365,49 @@ TEST_F(GridInputTest, MovedColumnsAreExportedInTheirNewOrder) {
     grid.SetDataSource(nullptr);
 }
 
+// A column the user dragged keeps its place when the data set reopens (a
+// requery, a filter) and the columns are built anew; a script's column order
+// given later wins over it.
+TEST_F(GridInputTest, DraggedColumnKeepsItsPlaceAcrossAReopen) {
+    Fill(2);
+    TableGrid grid(nullptr);
+    grid.resize(420, 160);
+    grid.SetDataSource(&src_);
+    for (GridColumn& column : grid.Columns()) {
+        column.width = 45;
+    }
+    grid.ApplyColumns();
+    grid.show();
+    auto order = [&] {
+        QStringList names;
+        for (const GridColumn& c : grid.Columns()) {
+            names << c.fieldName;
+        }
+        return names.join(',').toStdString();
+    };
+    const std::string natural = order();
+    ASSERT_EQ(natural, "ID,Name,City,Flag,Qty,Born,Note,Pic");
+    const int qty = grid.ColumnOfField("Qty"), name = grid.ColumnOfField("Name");
+    QTest::mousePress(grid.viewport(), Qt::RightButton, Qt::NoModifier,
+                      grid.CellRect(qty, -1).center());
+    QTest::mouseRelease(grid.viewport(), Qt::RightButton, Qt::NoModifier,
+                        grid.CellRect(name, -1).center());
+    const std::string moved = "ID,Qty,Name,City,Flag,Born,Note,Pic";
+    ASSERT_EQ(order(), moved);
+    ds_.Close();
+    EXPECT_TRUE(grid.Columns().empty());
+    ds_.OpenWith(std::shared_ptr<kx::data::RecordSet>(conn_.openTable("T")));
+    EXPECT_EQ(order(), moved);
+    for (const GridColumn& c : grid.Columns()) {
+        EXPECT_TRUE(c.visible) << c.fieldName.toStdString();
+    }
+    grid.ApplyColumnOrder("City;ID");
+    ds_.Close();
+    ds_.OpenWith(std::shared_ptr<kx::data::RecordSet>(conn_.openTable("T")));
+    EXPECT_EQ(order().substr(0, 8), "City,ID,");
+    grid.SetDataSource(nullptr);
+}
+
 TEST_F(GridInputTest, PickListDropDown) {
     Make(2);
     const int city = Column("City");

@@ -6,6 +6,8 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTest>
 
 namespace kx::plugin {
 namespace {
@@ -37,6 +39,49 @@ TEST_F(GridTest, ScrollCodesMoveTheRecordPointer) {
         EXPECT_EQ(ds_.RecNo(), c.expected) << int(c.code) << " " << c.position;
         EXPECT_EQ(grid_->ScrollInProgress(), c.code != sbEndScroll);
     }
+}
+
+// Dragging the thumb moves the rows with it, before the button is released;
+// the release ends the scroll once.
+TEST_F(GridTest, DraggedThumbMovesTheRowsWhileItMoves) {
+    Make(100);
+    int ends = 0;
+    grid_->OnEndScroll = [&] { ++ends; };
+    QScrollBar* bar = grid_->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                     QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_TRUE(thumb.isValid());
+    const QPoint from = thumb.center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, from);
+    std::vector<int> seen;
+    for (int dy : {20, 40, 60}) {
+        const QPoint to = from + QPoint(0, dy);
+        QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        seen.push_back(ds_.RecNo());
+        EXPECT_EQ(bar->sliderPosition(), ds_.RecNo());
+        EXPECT_TRUE(grid_->ScrollInProgress());
+    }
+    EXPECT_EQ(ends, 0);
+    EXPECT_GT(seen[0], 1);
+    EXPECT_GT(seen[1], seen[0]);
+    EXPECT_GT(seen[2], seen[1]);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, 60));
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(ds_.RecNo(), seen[2]);
+    EXPECT_FALSE(grid_->ScrollInProgress());
+    // The rows shown are those of the new position.
+    EXPECT_EQ(ds_.FieldByName("Name")->AsString(), QString("N%1").arg(seen[2], 2, 10, QChar('0')));
 }
 
 TEST_F(GridTest, ClickingTheScrollBarMovesTheRecordAndEndsTheScroll) {
@@ -293,6 +338,43 @@ TEST_F(GridTest, SortErrors) {
             EXPECT_STREQ(e.what(), c.message);
         }
         EXPECT_TRUE(grid_->SortFields().empty());
+    }
+}
+
+// The search compares raw values: a number shown through a display format,
+// or a date shown in a long format, is found by its plain text.
+TEST_F(GridTest, SearchComparesRawValuesNotDisplayText) {
+    QLocale::setDefault(QLocale("en_US"));
+    struct Restore {
+        ~Restore() { QLocale::setDefault(QLocale::c()); }
+    } restore;
+    Make(4);
+    ds_.SetRecNo(3);
+    ds_.Edit();
+    ds_.FieldByName("Qty")->SetAsInteger(1234);
+    ds_.FieldByName("Born")->SetAsDateTime(QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC));
+    ds_.Post();
+    ds_.FieldByName("Qty")->SetDisplayFormat("#,##0 pcs");
+    ds_.FieldByName("Born")->SetDisplayFormat("dddd d mmmm yyyy");
+    ASSERT_EQ(ds_.FieldByName("Qty")->DisplayText(), "1,234 pcs");
+    grid_->SearchFields() = {"Qty", "Born"};
+    int column = -1;
+    kx::dataset::Field* f = nullptr;
+    struct Case {
+        const char* value;
+        bool whole;
+        int record; // 0: none
+    } cases[] = {
+        {"1234", true, 3},   {"1,234", false, 0}, {"pcs", false, 0},
+        {"3/5/24", true, 3}, {"March", false, 0}, {"3/5", false, 3},
+    };
+    for (const Case& c : cases) {
+        ds_.First();
+        EXPECT_EQ(grid_->SearchFirst(c.value, column, f, false, c.whole, false), c.record != 0)
+            << c.value;
+        if (c.record) {
+            EXPECT_EQ(ds_.RecNo(), c.record) << c.value;
+        }
     }
 }
 

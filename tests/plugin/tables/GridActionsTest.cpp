@@ -4,6 +4,7 @@
 #include "platform/data/jet/DatabaseFile.h"
 #include "platform/host/HostString.h"
 #include "plugin/base/HostLink.h"
+#include "plugin/controls/KesDBDateTimePicker.h"
 #include "plugin/controls/KesDBNavigator.h"
 #include "plugin/host/Dispatch.h"
 #include "plugin/objects/DBForm.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -213,6 +215,52 @@ TEST_F(GridActionsTest, RowHeightAndClientInfo) {
     Table(218, {"ShowIndicator=No"});
     Table(281, {"W", "H"});
     EXPECT_EQ(g_vars["W"], std::to_string(w));
+}
+
+// The table window's navigator follows the table's data set: clicked as a
+// user would, it never offers Save while browsing nor a move past an end.
+TEST_F(GridActionsTest, TableWindowNavigatorFollowsTheTable) {
+    KesDBNavigator& nav = t_->Window().DBNavigator();
+    kx::dataset::DataSet& ds = t_->ADODataSet();
+    auto on = [&](NavigateButton b) { return nav.Button(b)->isEnabled(); };
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_FALSE(on(nbPrior));
+    EXPECT_FALSE(on(nbPost));
+    EXPECT_TRUE(on(nbNext));
+    QTest::mouseClick(nav.Button(nbLast), Qt::LeftButton);
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_FALSE(on(nbNext));
+    EXPECT_TRUE(on(nbFirst));
+    QTest::mouseClick(nav.Button(nbEdit), Qt::LeftButton);
+    EXPECT_EQ(ds.State(), kx::dataset::dsEdit);
+    EXPECT_TRUE(on(nbPost));
+    EXPECT_FALSE(on(nbRefresh));
+    EXPECT_FALSE(on(nbDelete));
+    QTest::mouseClick(nav.Button(nbCancel), Qt::LeftButton);
+    EXPECT_EQ(ds.State(), kx::dataset::dsBrowse);
+    EXPECT_FALSE(on(nbPost));
+    EXPECT_EQ(Error(), "");
+}
+
+// A date column of the table window edits through its date picker, which
+// writes the date in the column's display format and stores what is typed.
+TEST_F(GridActionsTest, DateColumnEditsThroughItsPicker) {
+    ASSERT_TRUE(Table(254, {"Born", "DisplayFormat=dd.mm.yyyy"}));
+    EXPECT_EQ(Error(), "");
+    TableGrid& grid = Grid();
+    grid.SetSelectedIndex(grid.ColumnOfField("Born"));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto* picker = dynamic_cast<KesDBDateTimePicker*>(grid.AttachedControl());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->Format(), "dd.MM.yyyy");
+    EXPECT_TRUE(picker->Blank()) << "an empty field shows nothing";
+    EXPECT_TRUE(picker->calendarPopup());
+    QTest::keyClicks(picker, "24.12.2025");
+    t_->ADODataSet().Post();
+    EXPECT_EQ(t_->ADODataSet().FieldByName("Born")->AsDateTime(),
+              QDateTime(QDate(2025, 12, 24), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(t_->ADODataSet().FieldByName("Born")->DisplayText(), "24.12.2025");
+    EXPECT_EQ(Error(), "");
 }
 
 TEST_F(GridActionsTest, TranslateHintsChangesOnlyTheNamedHint) {
