@@ -341,13 +341,17 @@ void Player::close() {
     current_ = nullptr;
     pages_.clear();
     menu_.clear();
+    if (window_) {
+        // Its children's removal is announced to it while it is half destroyed.
+        window_->removeEventFilter(this);
+    }
     delete window_.data(); // before the plug-in's code goes away
     plugin_.unload();
     store_.reset(); // removes the extracted items
 }
 
 bool Player::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Close) {
+    if (event->type() == QEvent::Close && watched == window_) {
         requestExit(0);
         return false;
     }
