@@ -32,7 +32,10 @@ protected:
         static int argc = 1;
         static char name[] = "grid_actions";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Never destroyed: Qt's input devices, made by the mouse events sent
+        // here, must not outlive it at exit.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
     }
     void SetUp() override {
         kx::test::InstallInProcessHost();
