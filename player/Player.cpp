@@ -1,5 +1,6 @@
 #include "player/Player.h"
 
+#include "platform/host/WorkingWindow.h"
 #include "platform/imaging/Picture.h"
 
 #include <QAction>
@@ -300,8 +301,8 @@ int Player::runBatch() {
     watchdog.setInterval(300);
     connect(&watchdog, &QTimer::timeout, this, [this] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            return;
+        if (!modal || host::isWorkingWindow(modal)) {
+            return; // a report's progress closes by itself, however long it takes
         }
         const Status s = Status::failure(
             QStringLiteral("the window \"%1\" waited for an answer in batch mode and was closed")

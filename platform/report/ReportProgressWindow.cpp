@@ -1,5 +1,7 @@
 #include "platform/report/ReportProgressWindow.h"
 
+#include "platform/host/WorkingWindow.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +17,7 @@ ReportProgressWindow::ReportProgressWindow(const QString& caption, const QString
     // The run is modal: while the window pumps events, the other windows of
     // the process take no input.
     setWindowModality(Qt::ApplicationModal);
+    host::markWorkingWindow(this);
     auto* layout = new QVBoxLayout(this);
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("progressText"));
