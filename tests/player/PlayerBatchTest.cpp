@@ -171,6 +171,15 @@ TEST_F(PlayerBatchTest, StopsAtTheFirstFailureWithExitCodeOne) {
     }
 }
 
+TEST_F(PlayerBatchTest, WaitsForAWindowOfWorkUnderWay) {
+    // Like a long report's progress: modal for longer than the batch run's
+    // watch over windows that wait for an answer, and closing by itself.
+    const PlayerRun r = play(pub.writeFolder(),
+                             {"vrnTestWorking \"Preparing Report\"", "Echo \"after\""}, {}, false);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("after")) << r.out.toStdString();
+}
+
 TEST_F(PlayerBatchTest, RefusesBadPublicationsWithAMessage) {
     QString script = TestPublication::source();
     const QString good = pub.writePackage();

@@ -5,8 +5,10 @@
 #include "platform/host/HostString.h"
 #include "platform/host/KxAbi.h"
 #include "platform/host/WindowMessage.h"
+#include "platform/host/WorkingWindow.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +69,8 @@ enum {
     kMessage,
     kFile,
     kRun,
-    kModal
+    kModal,
+    kWorking
 };
 
 struct Entry {
@@ -82,7 +85,7 @@ const std::vector<Entry>& catalogue() {
         {kWindow, "vrnTestWindow", {8, 6}}, {kVersion, "vrnTestVersion", {6}},
         {kSubs, "vrnTestSubs", {6}},        {kMessage, "vrnTestMessage", {1}},
         {kFile, "vrnTestFile", {5, 6}},     {kRun, "vrnTestRun", {1}},
-        {kModal, "vrnTestModal", {1}}};
+        {kModal, "vrnTestModal", {1}},      {kWorking, "vrnTestWorking", {1}}};
     return entries;
 }
 
@@ -189,6 +192,14 @@ KX_EXPORT bool KX_CALL kxExecAction(int32_t action, const char* const* p) {
     case kModal: { // a window that waits for the user, like a report preview
         QDialog dialog;
         dialog.setWindowTitle(QString::fromUtf8(p[0]));
+        dialog.exec();
+        return true;
+    }
+    case kWorking: { // a modal window of work under way that closes by itself
+        QDialog dialog;
+        dialog.setWindowTitle(QString::fromUtf8(p[0]));
+        kx::host::markWorkingWindow(&dialog);
+        QTimer::singleShot(1000, &dialog, &QDialog::accept);
         dialog.exec();
         return true;
     }
