@@ -4,7 +4,6 @@
 #include "platform/imaging/PictureFormat.h"
 #include "platform/imaging/TgaDecoder.h"
 
-#include <initializer_list>
 
 namespace kx::plugin {
 
@@ -29,26 +28,8 @@ QString FromLatin(const QByteArray& bytes) {
     return QString::fromLatin1(b);
 }
 
-bool StartsWith(const QByteArray& d, qsizetype at, std::initializer_list<int> bytes) {
-    if (at + qsizetype(bytes.size()) > d.size()) {
-        return false;
-    }
-    qsizetype i = at;
-    for (int c : bytes) {
-        if (uchar(d[i++]) != c) {
-            return false;
-        }
-    }
-    return true;
-}
-
 quint16 Word(const QByteArray& d, qsizetype at) {
     return quint16(uchar(d[at]) | (uchar(d[at + 1]) << 8));
-}
-
-// A JPEG start that a decoder would accept: SOI followed by a marker.
-bool JpegAt(const QByteArray& d, qsizetype at) {
-    return d.size() - at > 3 && StartsWith(d, at, {0xFF, 0xD8, 0xFF});
 }
 
 // Types known by their first bytes.
@@ -99,7 +80,7 @@ QString DetectPictureExtension(const QByteArray& data, qsizetype& start) {
         }
     }
     for (qsizetype i = 0; i + 1 < scan; ++i) {
-        if (JpegAt(data, i)) {
+        if (kx::imaging::sniffPicture(data, i) == kx::imaging::PictureFormat::Jpeg) {
             start = i;
             return "JPG";
         }
