@@ -17,6 +17,7 @@ targets=(
   "ConnectionString|platform/data/fuzz/corpus/ConnectionString|4096"
   "JetSql|platform/data/fuzz/corpus/JetSql|4096"
   "ReadingStatement|platform/data/fuzz/corpus/ReadingStatement|4096"
+  "AccessKeys|../shared/fixtures/access|262144"
   "PluginTexts|tests/fuzz/corpus/PluginTexts|1024"
   "CsvText|tests/fuzz/corpus/CsvText|4096"
   "ReportFile|tests/fuzz/corpus/ReportFile|16384"

@@ -1,6 +1,7 @@
 #include "platform/data/AccessConversion.h"
 
 #include "platform/data/AccessFile.h"
+#include "platform/data/AccessKeys.h"
 #include "platform/data/Command.h"
 #include "platform/data/Connection.h"
 #include "platform/data/ConnectionString.h"
@@ -10,6 +11,9 @@
 #include "platform/io/StagedFile.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
 
 namespace kx::data {
 
@@ -22,8 +26,8 @@ QString bracket(const QString& name) {
 }
 
 // The embedded engine's column type for a column the driver described.
-QString typeWord(const Column& c) {
-    if (c.autoIncrement)
+QString typeWord(const Column& c, bool autoIncrement) {
+    if (c.autoIncrement || autoIncrement)
         return QStringLiteral("COUNTER");
     switch (c.type) {
     case DataType::Boolean:
@@ -66,12 +70,7 @@ QString typeWord(const Column& c) {
     return QStringLiteral("MEMO");
 }
 
-struct Index {
-    QString name;
-    bool primary = false;
-    bool unique = false;
-    QStringList columns;
-};
+using Index = AccessIndex;
 
 // The indexes and primary key of table as the driver reports them.
 QList<Index> indexesOf(Connection& src, const QString& table) {
@@ -91,13 +90,30 @@ QList<Index> indexesOf(Connection& src, const QString& table) {
     return out;
 }
 
-void copyTable(Connection& src, Connection& dst, const QString& table) {
+// The indexes of keys whose columns all are among cols.
+QList<Index> usableIndexes(const AccessTableKeys& keys, const QList<Column>& cols) {
+    QList<Index> out;
+    for (const Index& i : keys.indexes) {
+        bool known = true;
+        for (const QString& k : i.columns)
+            known = known && std::any_of(cols.begin(), cols.end(),
+                                         [&](const Column& c) { return c.name == k; });
+        if (known)
+            out << i;
+    }
+    return out;
+}
+
+// keys: what the file's table definitions say, when they could be read;
+// otherwise the driver is asked (and reports no keys today).
+void copyTable(Connection& src, Connection& dst, const QString& table,
+               const std::optional<AccessTableKeys>& keys) {
     auto rows = src.openTable(table);
     const QList<Column> cols = rows->columns();
-    const QList<Index> indexes = indexesOf(src, table);
+    const QList<Index> indexes = keys ? usableIndexes(*keys, cols) : indexesOf(src, table);
     QStringList defs, names, marks;
     for (const Column& c : cols) {
-        defs << bracket(c.name) + u' ' + typeWord(c);
+        defs << bracket(c.name) + u' ' + typeWord(c, keys && keys->autoIncrement.contains(c.name));
         names << bracket(c.name);
         marks << QStringLiteral("?");
     }
@@ -156,6 +172,9 @@ void convertAccessFile(const QString& source, const QString& destinationConnecti
     from.set(QStringLiteral("Data Source"), source);
     Connection src;
     src.open(from.toString());
+    // Read before anything is written: a file whose keys cannot be read is
+    // still converted, with the keys the driver reports.
+    const std::optional<AccessKeys> keys = readAccessKeys(source);
     io::StagedFile staged(target, io::StagedFile::WriterCreates{{QStringLiteral("-journal")}});
     ConnectionString made = dst;
     made.set(QStringLiteral("Provider"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
@@ -177,7 +196,8 @@ void convertAccessFile(const QString& source, const QString& destinationConnecti
         for (tables->moveFirst(); !tables->eof(); tables->moveNext())
             names << tables->value(QStringLiteral("TABLE_NAME")).toString();
         for (const QString& t : names)
-            copyTable(src, out, t);
+            copyTable(src, out, t,
+                      keys ? std::optional<AccessTableKeys>(keys->value(t)) : std::nullopt);
         out.commit();
     }
     try {

@@ -1,6 +1,6 @@
 #include "platform/imaging/Metafile.h"
 
-#include "platform/imaging/Isolated.h"
+#include "platform/isolation/Isolated.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -213,7 +213,7 @@ QImage decodeWmf(const QByteArray& data, int maxSide, int timeoutMs) {
     }
     const qsizetype most = 8 + qsizetype(maxSide) * maxSide * 4;
     const std::optional<QByteArray> drawn =
-        runIsolated([&] { return playWmf(data, maxSide); }, timeoutMs, most);
+        isolation::runIsolated([&] { return playWmf(data, maxSide); }, timeoutMs, most);
     if (!drawn || drawn->size() < 8) {
         return {};
     }
@@ -239,7 +239,7 @@ QImage decodeEmf(const QByteArray& data, int maxSide, int timeoutMs) {
         return {};
     }
     const std::optional<QByteArray> svg =
-        runIsolated([&] { return emfToSvg(data); }, timeoutMs, kMaxSvgBytes);
+        isolation::runIsolated([&] { return emfToSvg(data); }, timeoutMs, kMaxSvgBytes);
     if (!svg || svg->isEmpty()) {
         return {};
     }

@@ -3,6 +3,7 @@
 // fixture in a temporary folder and checks the copy's bytes afterwards.
 #include "platform/data/AccessFile.h"
 #include "platform/data/AccessConversion.h"
+#include "platform/data/AccessKeys.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/ReadOnlySession.h"
@@ -12,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -270,6 +272,125 @@ TEST_P(AccessFiles, ConvertsToAnEmbeddedFileThatOpensReadWrite) {
     EXPECT_TRUE(rs->canModify());
     EXPECT_EQ(to.execute(QStringLiteral("DELETE FROM [%1]").arg(QString::fromLatin1(c.table))),
               c.rows);
+}
+
+// "TABLE.INDEX:P|U|-:COLUMNS" for every index the connection reports on
+// table, sorted; P a primary key, U unique.
+QStringList indexList(Connection& db, const QString& table) {
+    QMap<QString, QString> byName;
+    auto ix = db.openSchema(SchemaKind::Indexes, {Value(), Value(), Value(), Value(), table});
+    for (ix->moveFirst(); !ix->eof(); ix->moveNext()) {
+        const QString name = ix->value(QStringLiteral("INDEX_NAME")).toString();
+        QString& entry = byName[name];
+        if (entry.isEmpty())
+            entry = QStringLiteral("%1:%2:").arg(
+                name, ix->value(QStringLiteral("PRIMARY_KEY")).toBool() ? u"P"
+                      : ix->value(QStringLiteral("UNIQUE")).toBool()    ? u"U"
+                                                                        : u"-");
+        else
+            entry += u',';
+        entry += ix->value(QStringLiteral("COLUMN_NAME")).toString();
+    }
+    QStringList out = byName.values();
+    out.sort();
+    return out;
+}
+
+// The keys the driver does not report come from the file's table
+// definitions: primary keys, unique and plain indexes, AutoNumber columns
+// (and not the complex columns that carry the same flag).
+TEST_P(AccessFiles, ConversionKeepsKeysIndexesAndAutoNumbers) {
+    const FileCase& c = GetParam();
+    use(c.file);
+    const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
+    convertAccessFile(path, QStringLiteral("Data Source=%1").arg(copy));
+    Connection to;
+    to.open(jet(copy));
+    struct Expected {
+        const char* file;
+        const char* table;
+        QStringList indexes;
+    };
+    const Expected expected[] = {
+        {"testV2000.mdb", "Table1", {"PrimaryKey:P:A", "Table1_B:-:B"}},
+        {"testV2000.mdb", "Table3", {"PrimaryKey:P:a", "Table3_id:-:a"}},
+        {"testV2000.mdb", "Table4", {"PrimaryKey:P:data"}},
+        {"test2V1997.mdb",
+         "MSP_PROJECTS",
+         {"MSP_PROJECTS_I_MSP_PROJECTS:U:PROJ_ID", "MSP_PROJECTS_I_PROJ_NAME:U:PROJ_NAME"}},
+        {"fixedNumericTestV2000.mdb", "test", {}},
+    };
+    for (const Expected& e : expected) {
+        if (QString::fromLatin1(e.file) != QString::fromLatin1(c.file))
+            continue;
+        EXPECT_EQ(indexList(to, QString::fromLatin1(e.table)), e.indexes) << e.table;
+    }
+    if (QString::fromLatin1(c.file) == u"testV2000.mdb") {
+        // The primary key refuses a second row with the same key...
+        EXPECT_FALSE(errorText([&] {
+                         to.execute(QStringLiteral("INSERT INTO Table1 (A) VALUES ('abcdefg')"));
+                     }).isEmpty());
+        // ...and the AutoNumber column numbers new rows by itself.
+        to.execute(QStringLiteral("INSERT INTO Table3 (b) VALUES ('one')"));
+        to.execute(QStringLiteral("INSERT INTO Table3 (b) VALUES ('two')"));
+        auto rs = to.openTable(QStringLiteral("Table3"));
+        ASSERT_EQ(rs->recordCount(), 2);
+        EXPECT_EQ(rs->value(QStringLiteral("a")).toInt(), 1);
+        rs->moveNext();
+        EXPECT_EQ(rs->value(QStringLiteral("a")).toInt(), 2);
+    }
+    if (QString::fromLatin1(c.file) == u"complexDataTestV2007.accdb") {
+        auto cols = to.openTable(QStringLiteral("Table1"))->columns();
+        for (const Column& col : cols)
+            EXPECT_FALSE(col.autoIncrement) << col.name.toStdString();
+        EXPECT_TRUE(
+            indexList(to, QStringLiteral("Table1")).contains(QStringLiteral("PrimaryKey:P:id")))
+            << indexList(to, QStringLiteral("Table1")).join(u' ').toStdString();
+    }
+}
+
+// The table definitions are read in a child process: a damaged or hostile
+// file gives no keys (or fewer), never a crash of the caller.
+TEST_F(AccessFile, KeysOfADamagedFileAreNothingOrLess) {
+    use("testV2000.mdb");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    const auto keys = readAccessKeys(whole, 10000);
+    ASSERT_TRUE(keys.has_value());
+    EXPECT_EQ(keys->value(QStringLiteral("Table3")).autoIncrement,
+              QStringList{QStringLiteral("a")});
+    for (const qsizetype cut : {qsizetype(0), qsizetype(100), qsizetype(4096), qsizetype(9000)}) {
+        const auto less = readAccessKeys(whole.left(cut), 10000);
+        if (less) {
+            EXPECT_LT(less->size(), keys->size()) << cut;
+        }
+    }
+    QByteArray scrambled = whole;
+    for (qsizetype i = 4096; i < scrambled.size(); i += 7)
+        scrambled[i] = char(scrambled[i] ^ 0x5a);
+    readAccessKeys(scrambled, 10000); // anything but a crash or a hang
+}
+
+TEST(AccessKeysMessage, OnlyWellFormedMessagesDecode) {
+    AccessKeys keys;
+    keys.insert(QStringLiteral("Ördër"),
+                AccessTableKeys{{QStringLiteral("id")},
+                                {AccessIndex{QStringLiteral("PrimaryKey"),
+                                             true,
+                                             true,
+                                             {QStringLiteral("id"), QStringLiteral("n")}}}});
+    const auto back = decodeAccessKeys(encodeAccessKeys(keys));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->value(QStringLiteral("Ördër")).indexes.value(0).columns,
+              (QStringList{QStringLiteral("id"), QStringLiteral("n")}));
+    EXPECT_TRUE(back->value(QStringLiteral("Ördër")).indexes.value(0).primary);
+    for (const char* bad : {"", "[]", "{\"t\":1}", "{\"t\":{\"auto\":[1],\"indexes\":[]}}",
+                            "{\"t\":{\"auto\":[],\"indexes\":[{\"name\":\"i\"}]}}",
+                            "{\"t\":{\"auto\":[],\"indexes\":[{\"name\":\"i\",\"primary\":true,"
+                            "\"unique\":true,\"columns\":[]}]}}",
+                            "{\"t\":{\"auto\":[]"})
+        EXPECT_FALSE(decodeAccessKeys(QByteArray(bad)).has_value()) << bad;
 }
 
 TEST_F(AccessFile, ConversionKeepsTextInAnyLanguageAndNeverOverwrites) {

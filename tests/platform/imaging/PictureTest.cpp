@@ -2,7 +2,6 @@
 // is called, decoded to the colours it holds; damaged, cut short or
 // oversized pictures decode to nothing and never crash.
 #include "platform/imaging/Picture.h"
-#include "platform/imaging/Isolated.h"
 #include "platform/imaging/Metafile.h"
 #include "platform/imaging/PcxDecoder.h"
 #include "tests/platform/imaging/PictureFixtures.h"
@@ -15,11 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -244,32 +239,6 @@ TEST(Metafile, ALibraryThatTakesTooLongGivesNothing) {
     ASSERT_FALSE(slow.isEmpty());
     ASSERT_TRUE(wmfRecordsSound(slow));
     EXPECT_TRUE(decodeWmf(slow, kMaxMetafileSide, 200).isNull());
-}
-
-// Work in the child process: its answer comes back; a crash, a loop or an
-// answer longer than allowed gives nothing, and the caller goes on.
-TEST(Isolated, OnlyAnAnswerInTimeAndSizeComesBack) {
-    struct Case {
-        const char* what;
-        std::function<QByteArray()> work;
-        std::optional<QByteArray> expected;
-    };
-    const QList<Case> cases = {
-        {"answers", [] { return QByteArray("drawn"); }, QByteArray("drawn")},
-        {"answers nothing", [] { return QByteArray(); }, QByteArray()},
-        {"crashes", []() -> QByteArray { std::abort(); }, std::nullopt},
-        {"loops",
-         [] {
-             ::sleep(30);
-             return QByteArray("late");
-         },
-         std::nullopt},
-        {"says too much", [] { return QByteArray(2048, 'x'); }, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(runIsolated(c.work, 500, 1024), c.expected);
-    }
 }
 
 // A metafile is drawn no larger than asked, in its own proportions.

@@ -1,4 +1,4 @@
-#include "platform/imaging/Isolated.h"
+#include "platform/isolation/Isolated.h"
 
 #include <QElapsedTimer>
 
@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace kx::imaging {
+namespace kx::isolation {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::optional<QByteArray> runIsolated(const std::function<QByteArray()>& work, i
     return received;
 }
 
-} // namespace kx::imaging
+} // namespace kx::isolation

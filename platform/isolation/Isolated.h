@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace kx::imaging {
+namespace kx::isolation {
 
 // The bytes `work` returns when run in a forked child that finishes within
 // timeoutMs and returns no more than maxBytes; nothing when the child
@@ -17,4 +17,4 @@ namespace kx::imaging {
 std::optional<QByteArray> runIsolated(const std::function<QByteArray()>& work, int timeoutMs,
                                       qsizetype maxBytes);
 
-} // namespace kx::imaging
+} // namespace kx::isolation
