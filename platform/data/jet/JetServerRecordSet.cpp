@@ -24,8 +24,18 @@ public:
     const QList<Column>& columns() const override { return columns_; }
 
     int recordCount() const override {
-        ensure(INT_MAX);
-        return int(keys_.size());
+        if (done_)
+            return int(keys_.size());
+        // Counting is the engine's business: it counts a table without
+        // reading its rows, where stepping even the rowids of ten million
+        // rows takes seconds.
+        if (count_ < 0) {
+            SqliteStmt count(store_->db(),
+                             QStringLiteral("SELECT count(*) FROM (%1)").arg(store_->sql()));
+            bindTo(count);
+            count_ = count.step() ? count.value(0, DataType::BigInt).toLongLong() : 0;
+        }
+        return int(std::min<qint64>(count_, INT_MAX));
     }
     bool bof() const override {
         if (mode_ == EditMode::Adding)
@@ -100,6 +110,8 @@ public:
         QVector<Value> row;
         if (!store_->readByRowid(keys_[std::size_t(cur_)], row)) {
             keys_.erase(keys_.begin() + cur_);
+            if (count_ > 0)
+                --count_;
             throw DataError(QString::fromUtf8(messages::rowDeleted));
         }
     }
@@ -143,6 +155,7 @@ public:
             ensure(INT_MAX); // the new row must not turn up in the scan as well
             store_->insertRow(row);
             keys_.push_back(row.back().toLongLong());
+            count_ = -1;
             cur_ = int(keys_.size()) - 1;
         } else {
             store_->updateRow(current(), row);
@@ -165,6 +178,8 @@ public:
         store_->deleteRow(current());
         mode_ = EditMode::None;
         keys_.erase(keys_.begin() + cur_);
+        if (count_ > 0)
+            --count_;
         loaded_ = -1;
     }
 
@@ -174,6 +189,7 @@ private:
     mutable std::unique_ptr<SqliteStmt> scan_;
     mutable std::vector<qint64> keys_;
     mutable bool done_ = false;
+    mutable qint64 count_ = -1; // the rows, counted by the engine; -1 until asked
     int cur_ = -1;
     mutable int loaded_ = -1;
     mutable QVector<Value> row_;
@@ -182,20 +198,26 @@ private:
     int saved_ = -1;
 
     void restart() {
-        scan_ = std::make_unique<SqliteStmt>(store_->db(), store_->sql());
-        for (int i = 0; i < store_->binds().size() && i < scan_->parameterCount(); ++i)
-            scan_->bind(i + 1, store_->binds()[i]);
+        // Only the rowids are stepped through; the engine then leaves the
+        // other columns undecoded.
+        scan_ = std::make_unique<SqliteStmt>(
+            store_->db(), QStringLiteral("SELECT \"kx_rowid\" FROM (%1)").arg(store_->sql()));
+        bindTo(*scan_);
         keys_.clear();
+        count_ = -1;
         done_ = false;
         loaded_ = -1;
         cur_ = 0;
     }
+    void bindTo(SqliteStmt& stmt) const {
+        for (int i = 0; i < store_->binds().size() && i < stmt.parameterCount(); ++i)
+            stmt.bind(i + 1, store_->binds()[i]);
+    }
     // Reads rowids until n are known or the result ends.
     void ensure(std::size_t n) const {
-        const int last = int(columns_.size());
         while (!done_ && keys_.size() < n) {
             if (scan_->step()) {
-                keys_.push_back(scan_->value(last, DataType::BigInt).toLongLong());
+                keys_.push_back(scan_->value(0, DataType::BigInt).toLongLong());
             } else {
                 done_ = true;
                 scan_.reset(); // ends the read

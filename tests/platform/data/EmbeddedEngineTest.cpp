@@ -479,6 +479,22 @@ TEST_F(Embedded, ServerCursorReadsAsItGoesAndWritesBack) {
     EXPECT_TRUE(empty->bof());
     EXPECT_TRUE(empty->eof());
     EXPECT_EQ(empty->recordCount(), 0);
+
+    // The count comes before the rows are read, and follows the changes made
+    // through the cursor before and after the rows are all read.
+    auto counted = c.openRecordSet(QStringLiteral("SELECT * FROM People WHERE ID > 2"),
+                                   CursorLocation::Server);
+    EXPECT_EQ(counted->recordCount(), 3);
+    counted->deleteRecord();
+    EXPECT_EQ(counted->recordCount(), 2);
+    counted->addNew();
+    counted->setValue(QStringLiteral("Name"), QStringLiteral("fay"));
+    counted->update();
+    EXPECT_EQ(counted->recordCount(), 3);
+    EXPECT_EQ(counted->recordNumber(), 3);
+    counted->moveFirst();
+    counted->deleteRecord();
+    EXPECT_EQ(counted->recordCount(), 2);
 }
 
 // After an insert the record set shows the row as the file holds it, also
