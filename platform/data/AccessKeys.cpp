@@ -73,6 +73,7 @@ AccessTableKeys tableKeys(MdbTableDef* table) {
 void quietChild() {
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
         ::close(null);
     }
