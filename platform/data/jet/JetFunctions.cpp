@@ -154,6 +154,90 @@ QString formatDate(const QDateTime& d, const QString& pattern) {
     return out;
 }
 
+// Whether pattern is a text format: "@" and "&" stand for characters, "<"
+// and ">" change their case, "!" fills from the left.
+bool isTextFormat(const QString& pattern) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u'\\')
+            ++i;
+        else if (!quoted && (c == u'@' || c == u'&' || c == u'<' || c == u'>'))
+            return true;
+    }
+    return false;
+}
+
+// VBA's text format: placeholders take the text's characters from the right
+// ("@" shows a space, "&" nothing, where none is left), or from the left
+// after "!"; characters beyond the placeholders stand before (or after) them.
+QString formatText(QString s, const QString& pattern) {
+    struct Token {
+        QChar placeholder; // '@', '&' or null for a literal
+        QString literal;
+    };
+    QList<Token> tokens;
+    bool leftToRight = false;
+    int places = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'<')
+            s = s.toLower();
+        else if (c == u'>')
+            s = s.toUpper();
+        else if (c == u'!')
+            leftToRight = true;
+        else if (c == u'@' || c == u'&') {
+            tokens.append({c, {}});
+            ++places;
+        } else if (c == u'\\' && i + 1 < pattern.size())
+            tokens.append({QChar(), QString(pattern[++i])});
+        else if (c == u'"') {
+            const qsizetype end = pattern.indexOf(u'"', i + 1);
+            const qsizetype stop = end < 0 ? pattern.size() : end;
+            tokens.append({QChar(), pattern.mid(i + 1, stop - i - 1)});
+            i = stop;
+        } else
+            tokens.append({QChar(), QString(c)});
+    }
+    if (places == 0)
+        return s + [&] {
+            QString lit;
+            for (const Token& t : tokens)
+                lit += t.literal;
+            return lit;
+        }();
+    const qsizetype used = std::min<qsizetype>(places, s.size());
+    const QString rest = leftToRight ? s.mid(used) : s.left(s.size() - used);
+    QString taken = leftToRight ? s.left(used) : s.right(used);
+    QString out;
+    if (leftToRight) {
+        qsizetype next = 0;
+        for (const Token& t : tokens) {
+            if (t.placeholder.isNull())
+                out += t.literal;
+            else if (next < taken.size())
+                out += taken[next++];
+            else if (t.placeholder == u'@')
+                out += u' ';
+        }
+        return out + rest;
+    }
+    qsizetype next = taken.size();
+    for (qsizetype k = tokens.size() - 1; k >= 0; --k) {
+        const Token& t = tokens[k];
+        if (t.placeholder.isNull())
+            out.prepend(t.literal);
+        else if (next > 0)
+            out.prepend(taken[--next]);
+        else if (t.placeholder == u'@')
+            out.prepend(u' ');
+    }
+    return rest + out;
+}
+
 Value format(const Args& a) {
     if (a.isEmpty() || a[0].isNull())
         return a.isEmpty() ? Value() : Value();
@@ -193,6 +277,8 @@ Value format(const Args& a) {
         return truth(v) ? QStringLiteral("True") : QStringLiteral("False");
     if (lp == u"on/off")
         return truth(v) ? QStringLiteral("On") : QStringLiteral("Off");
+    if (isTextFormat(p))
+        return formatText(str(v), p);
     bool numeric = !p.isEmpty() && std::all_of(p.begin(), p.end(), [](QChar c) {
         return c == u'0' || c == u'#' || c == u'.' || c == u',' || c == u'%';
     });

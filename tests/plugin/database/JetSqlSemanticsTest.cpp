@@ -279,6 +279,17 @@ TEST_F(JetSqlSemantics, ExpressionsGiveJetsAnswers) {
         {"Format(0.25, 'Percent')", "25.00%"},
         {"Format(True, 'Yes/No')", "Yes"},
         {"Format(5, '000')", "005"},
+        // Text formats: placeholders fill from the right unless "!" says left.
+        {"Format('HELLO', '<')", "hello"},
+        {"Format('This is it', '>')", "THIS IS IT"},
+        {"Format('5551234', '@@@-@@@@')", "555-1234"},
+        {"Format('abc', '@@@@@')", "  abc"},
+        {"Format('abc', '!@@@@@') & '.'", "abc  ."},
+        {"Format('12', '&&&-&')", "1-2"},
+        {"Format('abcdef', '@@@')", "abcdef"},
+        {"Format('abcdef', '!@@@')", "abcdef"},
+        {"Format(123, '@@@@@')", "  123"},
+        {"Format('ab', '>\"<\"@@\">\"')", "<AB>"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(Eval(r.expression), r.expected) << r.expression;
