@@ -23,12 +23,14 @@ inline constexpr const char* kSavedQueryTable = "kx_saved_queries";
 
 // Stores a new saved query; fails when the name is taken by a query or table.
 void jetCreateProcedure(const std::shared_ptr<SqliteDb>& db, const SavedQuery& q);
-// Removes the saved query; fails when there is none of that name.
+// Removes the saved query; fails when there is none of that name (a view is
+// dropped with DROP VIEW).
 void jetDropProcedure(const std::shared_ptr<SqliteDb>& db, const QString& name);
-// The saved query of that name (any letter case), if there is one.
+// The saved query of that name (any letter case), if there is one; a view
+// counts as a saved query without parameters that reads it.
 std::optional<SavedQuery> jetFindProcedure(const std::shared_ptr<SqliteDb>& db,
                                            const QString& name);
-// Every saved query, by name.
+// Every saved query and view, by name in any letter case.
 QList<SavedQuery> jetProcedures(const std::shared_ptr<SqliteDb>& db);
 
 } // namespace kx::data

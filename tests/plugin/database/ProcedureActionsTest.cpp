@@ -132,6 +132,20 @@ TEST_F(ProcedureActions, EmbeddedSavedQueries) {
     ASSERT_EQ(Error(), "");
     Exec("vrnGetProcedureNames", {"DB", ",", "Names"});
     EXPECT_EQ(Var("Names"), "AddRow,Loop,");
+    // A view is listed among them and runs as a saved query of its own.
+    Exec("vrnExecSQL", {"DB", "CREATE VIEW Doubles AS SELECT n FROM t WHERE n > 10", ""});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnGetProcedureNames", {"DB", ",", "Names"});
+    EXPECT_EQ(Var("Names"), "AddRow,Doubles,Loop,");
+    Exec("vrnExecProc", {"DB", "doubles", "V"});
+    ASSERT_EQ(Error(), "");
+    EXPECT_EQ(Var("DB.V.n"), "14");
+    Exec("vrnExecSQL", {"DB", "CREATE PROCEDURE Doubles AS SELECT 1", ""});
+    EXPECT_EQ(Error(), "Object 'Doubles' already exists.");
+    Exec("vrnExecSQL", {"DB", "DROP VIEW Doubles", ""});
+    ASSERT_EQ(Error(), "");
+    Exec("vrnGetProcedureNames", {"DB", ",", "Names"});
+    EXPECT_EQ(Var("Names"), "AddRow,Loop,");
     // The store is no table of the user's.
     Exec("vrnGetTableNames", {"DB", ",", "Tables"});
     EXPECT_EQ(Var("Tables").find("kx_saved"), std::string::npos) << Var("Tables");
