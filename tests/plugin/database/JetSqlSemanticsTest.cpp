@@ -320,6 +320,47 @@ TEST_F(JetSqlSemantics, TextsCompareWithoutRegardToCaseEverywhere) {
     EXPECT_NE(Fails("INSERT INTO p (name) VALUES ('\u00e4rger')"), "");
 }
 
+// Joins nested in parentheses, as the desktop database's query designer
+// writes them, run on the engine: three and four tables, inner and outer.
+TEST_F(JetSqlSemantics, NestedJoinsAsTheDesignerWritesThem) {
+    Exec("CREATE TABLE Customers (CustID LONG, CustName TEXT(20))");
+    Exec("CREATE TABLE Orders (OrderID LONG, CustID LONG)");
+    Exec("CREATE TABLE Lines (OrderID LONG, ProdID LONG, Qty LONG)");
+    Exec("CREATE TABLE Products (ProdID LONG, ProdName TEXT(20))");
+    for (const char* sql :
+         {"INSERT INTO Customers VALUES (1, 'Ann')", "INSERT INTO Customers VALUES (2, 'Bob')",
+          "INSERT INTO Customers VALUES (3, 'Cy')", "INSERT INTO Orders VALUES (10, 1)",
+          "INSERT INTO Orders VALUES (11, 1)", "INSERT INTO Orders VALUES (12, 2)",
+          "INSERT INTO Lines VALUES (10, 100, 2)", "INSERT INTO Lines VALUES (10, 101, 1)",
+          "INSERT INTO Lines VALUES (11, 100, 5)", "INSERT INTO Lines VALUES (12, 102, 4)",
+          "INSERT INTO Products VALUES (100, 'Pen')", "INSERT INTO Products VALUES (101, 'Ink')"})
+        Exec(sql);
+    const Row rows[] = {
+        {"SELECT SUM(Lines.Qty) AS v FROM (Customers INNER JOIN Orders ON Customers.CustID = "
+         "Orders.CustID) INNER JOIN Lines ON Orders.OrderID = Lines.OrderID WHERE "
+         "Customers.CustName = 'ann'",
+         "8"},
+        {"SELECT COUNT(*) AS v FROM ((Customers INNER JOIN Orders ON Customers.CustID = "
+         "Orders.CustID) INNER JOIN Lines ON Orders.OrderID = Lines.OrderID) INNER JOIN Products "
+         "ON Lines.ProdID = Products.ProdID",
+         "3"},
+        {"SELECT COUNT(*) AS v FROM ((Customers INNER JOIN Orders ON Customers.CustID = "
+         "Orders.CustID) INNER JOIN Lines ON Orders.OrderID = Lines.OrderID) LEFT JOIN Products "
+         "ON Lines.ProdID = Products.ProdID WHERE Products.ProdName Is Null",
+         "1"},
+        {"SELECT COUNT(*) AS v FROM Customers LEFT JOIN (Orders INNER JOIN Lines ON "
+         "Orders.OrderID = Lines.OrderID) ON Customers.CustID = Orders.CustID",
+         "5"},
+        {"SELECT TOP 1 [Customers].[CustName] & ':' & Sum([Lines].[Qty]) AS v FROM ([Customers] "
+         "INNER JOIN [Orders] ON [Customers].[CustID] = [Orders].[CustID]) INNER JOIN [Lines] ON "
+         "[Orders].[OrderID] = [Lines].[OrderID] GROUP BY [Customers].[CustName] ORDER BY "
+         "Sum([Lines].[Qty]) DESC",
+         "Ann:8"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Query(r.expression), r.expected) << r.expression;
+}
+
 TEST_F(JetSqlSemantics, CommaDecimalLocale) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const Row rows[] = {
