@@ -3,7 +3,8 @@
 # embedded engine, offscreen, 800 x 600 pixels, beside the same grid over a
 # 1,000-row table measured in the same run (the anchor: what painting costs
 # when the table's size plays no part):
-#   open:  record set and data set opened with the exact row count
+#   open:  record set and data set opened with the exact row count, beside
+#          sqlite3 counting the same table (every row is visited either way)
 #   frame: paint of one frame after a page down, median (target: <= 16 ms,
 #          one 60 Hz frame) and 90th percentile
 #   jump:  a thumb drag released anywhere from top to bottom, to the repainted
@@ -37,8 +38,11 @@ read -r fm fp fx <<<"${big[frame]}"
 read -r jm jp jx <<<"${big[jump]}"
 read -r sfm sfp sfx <<<"${small[frame]}"
 read -r sjm sjp sjx <<<"${small[jump]}"
+# What an exact count costs the engine itself: the least any grid showing it can pay.
+count_s=$( { TIMEFORMAT=%R; time sqlite3 "$work/big.db" "SELECT count(*) FROM t" >/dev/null; } 2>&1 )
 echo "rows: ${big[count]} (exact count), 8 columns, grid 800 x 600"
-printf 'open (server cursor)  %7.3f s         1,000 rows %7.3f s\n' "${big[open]}" "${small[open]}"
+printf 'open (server cursor)  %7.3f s   sqlite3 count(*) %7.3f s   1,000 rows %7.3f s\n' \
+    "${big[open]}" "$count_s" "${small[open]}"
 printf 'frame paint           %7.3f ms median, p90 %7.3f ms   1,000 rows %7.3f ms median   (target <= 16 ms)\n' \
     "$fm" "$fp" "$sfm"
 printf 'thumb jump to paint   %7.3f ms median, p90 %7.3f ms   1,000 rows %7.3f ms median   (target <= 16 ms)\n' \

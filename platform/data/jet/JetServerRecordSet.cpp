@@ -24,18 +24,10 @@ public:
     const QList<Column>& columns() const override { return columns_; }
 
     int recordCount() const override {
-        if (done_)
-            return int(keys_.size());
-        // Counting is the engine's business: it counts a table without
-        // reading its rows, where stepping even the rowids of ten million
-        // rows takes seconds.
-        if (count_ < 0) {
-            SqliteStmt count(store_->db(),
-                             QStringLiteral("SELECT count(*) FROM (%1)").arg(store_->sql()));
-            bindTo(count);
-            count_ = count.step() ? count.value(0, DataType::BigInt).toLongLong() : 0;
-        }
-        return int(std::min<qint64>(count_, INT_MAX));
+        // Reading every rowid to the end also ends the read, so that other
+        // connections may write while the rows are looked at.
+        ensure(INT_MAX);
+        return int(keys_.size());
     }
     bool bof() const override {
         if (mode_ == EditMode::Adding)
@@ -110,8 +102,6 @@ public:
         QVector<Value> row;
         if (!store_->readByRowid(keys_[std::size_t(cur_)], row)) {
             keys_.erase(keys_.begin() + cur_);
-            if (count_ > 0)
-                --count_;
             throw DataError(QString::fromUtf8(messages::rowDeleted));
         }
     }
@@ -155,7 +145,6 @@ public:
             ensure(INT_MAX); // the new row must not turn up in the scan as well
             store_->insertRow(row);
             keys_.push_back(row.back().toLongLong());
-            count_ = -1;
             cur_ = int(keys_.size()) - 1;
         } else {
             store_->updateRow(current(), row);
@@ -178,8 +167,6 @@ public:
         store_->deleteRow(current());
         mode_ = EditMode::None;
         keys_.erase(keys_.begin() + cur_);
-        if (count_ > 0)
-            --count_;
         loaded_ = -1;
     }
 
@@ -189,7 +176,6 @@ private:
     mutable std::unique_ptr<SqliteStmt> scan_;
     mutable std::vector<qint64> keys_;
     mutable bool done_ = false;
-    mutable qint64 count_ = -1; // the rows, counted by the engine; -1 until asked
     int cur_ = -1;
     mutable int loaded_ = -1;
     mutable QVector<Value> row_;
@@ -204,7 +190,6 @@ private:
             store_->db(), QStringLiteral("SELECT \"kx_rowid\" FROM (%1)").arg(store_->sql()));
         bindTo(*scan_);
         keys_.clear();
-        count_ = -1;
         done_ = false;
         loaded_ = -1;
         cur_ = 0;

@@ -1,7 +1,7 @@
 // The embedded engine's server-side cursor: rows stay in the file and are
-// read as they are visited; only the rowids of the rows seen so far are kept,
-// so a table of any size opens at once and in little memory. Sorting needs a
-// client cursor.
+// read as they are visited; only the rowids of the rows seen so far are kept
+// (all of them once the count is asked), so a table of any size opens
+// quickly and in little memory. Sorting needs a client cursor.
 #pragma once
 
 #include "platform/data/RecordSet.h"
