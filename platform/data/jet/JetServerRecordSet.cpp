@@ -1,11 +1,11 @@
 #include "platform/data/jet/JetServerRecordSet.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/jet/RowidRuns.h"
 #include "platform/data/jet/SqliteEngine.h"
 #include "platform/data/jet/SqliteQueryStore.h"
 
 #include <climits>
-#include <vector>
 
 namespace kx::data {
 
@@ -78,16 +78,16 @@ public:
     bool moveToBookmark(Bookmark b) override {
         if (!b.isValid())
             return false;
-        for (std::size_t i = 0;; ++i) {
-            ensure(i + 1);
-            if (i >= keys_.size())
-                return false;
-            if (keys_[i] == b.id) {
+        for (;;) {
+            if (const auto at = keys_.find(b.id)) {
                 if (mode_ != EditMode::None)
                     update();
-                cur_ = int(i);
+                cur_ = int(*at);
                 return true;
             }
+            if (done_)
+                return false;
+            ensure(keys_.size() + 4096);
         }
     }
 
@@ -101,7 +101,7 @@ public:
         loaded_ = -1;
         QVector<Value> row;
         if (!store_->readByRowid(keys_[std::size_t(cur_)], row)) {
-            keys_.erase(keys_.begin() + cur_);
+            keys_.erase(std::size_t(cur_));
             throw DataError(QString::fromUtf8(messages::rowDeleted));
         }
     }
@@ -166,7 +166,7 @@ public:
         }
         store_->deleteRow(current());
         mode_ = EditMode::None;
-        keys_.erase(keys_.begin() + cur_);
+        keys_.erase(std::size_t(cur_));
         loaded_ = -1;
     }
 
@@ -174,7 +174,7 @@ private:
     std::unique_ptr<SqliteQueryStore> store_;
     QList<Column> columns_;
     mutable std::unique_ptr<SqliteStmt> scan_;
-    mutable std::vector<qint64> keys_;
+    mutable RowidRuns keys_;
     mutable bool done_ = false;
     int cur_ = -1;
     mutable int loaded_ = -1;
@@ -202,7 +202,7 @@ private:
     void ensure(std::size_t n) const {
         while (!done_ && keys_.size() < n) {
             if (scan_->step()) {
-                keys_.push_back(scan_->value(0, DataType::BigInt).toLongLong());
+                keys_.push_back(scan_->int64(0));
             } else {
                 done_ = true;
                 scan_.reset(); // ends the read

@@ -311,6 +311,10 @@ bool SqliteStmt::rawText(int i, const char** utf8, qsizetype* size) const {
     return *utf8 != nullptr || *size == 0;
 }
 
+qint64 SqliteStmt::int64(int i) const {
+    return db_->api()->column_int64(stmt_, i);
+}
+
 Value SqliteStmt::value(int i, DataType t) const {
     const KxSqliteApi* a = db_->api();
     int sc = a->column_type(stmt_, i);

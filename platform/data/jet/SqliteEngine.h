@@ -83,6 +83,9 @@ public:
     QString tableName(int i) const;
     QString originName(int i) const;
     int storageClass(int i) const;
+    // The column's value as a whole number (0 for NULL), without a Value;
+    // for walks over many rowids.
+    qint64 int64(int i) const;
     // The column's value in the representation of type t (Empty: by storage).
     Value value(int i, DataType t) const;
     // The column's text as SQLite holds it (valid until the next step), for a
