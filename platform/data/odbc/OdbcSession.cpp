@@ -65,6 +65,10 @@ public:
                 continue;
             odbc.set(k, v);
         }
+        // psqlODBC describes boolean columns as text unless told otherwise.
+        if (odbc.value(QStringLiteral("Driver")).contains(u"PostgreSQL", Qt::CaseInsensitive) &&
+            !odbc.contains(QStringLiteral("BoolsAsChar")))
+            odbc.set(QStringLiteral("BoolsAsChar"), QStringLiteral("0"));
         QString text;
         for (const auto& [k, v] : odbc.items()) {
             bool brace =
@@ -455,7 +459,9 @@ private:
                 if (systemSchema(row[1]))
                     continue;
                 DataType dt = fromSqlType(SQLSMALLINT(row[4].toInt()));
-                bool hasDefault = !row[12].isNull();
+                // MariaDB gives the word NULL for a column without a default.
+                bool hasDefault = !row[12].isNull() &&
+                                  row[12].toString().compare(u"NULL", Qt::CaseInsensitive) != 0;
                 bool nullable = row[10].toInt() != SQL_NO_NULLS;
                 Value size =
                     isTextType(dt) && dt != DataType::LongVarChar && dt != DataType::LongVarWChar

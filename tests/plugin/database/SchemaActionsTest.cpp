@@ -407,41 +407,56 @@ protected:
 
 TEST_P(SchemaOnEveryServer, RunsTheSchemaActionsInItsOwnSyntax) {
     const char* const words =
-        "ID AutoInc PrimaryKey;S String(20) Required DEFAULT=abc;N Integer Key;SI SmallInt;"
-        "W Word;F Float;C Currency;B BCD(2);L Boolean DEFAULT=True;D Date;T Time;DT DateTime;"
-        "M Memo;P Picture;BI BigInt";
+        "id AutoInc PrimaryKey;s String(20) Required DEFAULT=abc;n Integer Key;si SmallInt;"
+        "w Word;f Float;c Currency;b BCD(2);l Boolean DEFAULT=True;d Date;t Time;dt DateTime;"
+        "m Memo;p Picture;bi BigInt";
     const SchemaStep steps[] = {
         // Every field word makes a column that describes itself in the same word.
         {"vrnCreateTable", {"{a}", words}, {""}},
         {"vrnTableExists", {"{a}", "Out"}, {"True"}},
         {"vrnOpenTable", {"{a}", ""}, {""}},
-        {"vrnGetFieldDefs", {"{a}", "|", "Out"}, {"?"}},
+        {"vrnGetFieldDefs",
+         {"{a}", "|", "Out"},
+         {// Jet takes Word and BCD as written, and has one date-time type.
+          "id AutoInc PrimaryKey|s String(20) Required Default=\"abc\"|n Integer|si SmallInt|"
+          "w String(255)|f Float|c Currency|b String(255)|l Boolean Default=-1|d DateTime|"
+          "t DateTime|dt DateTime|m Memo|p Picture|bi Integer",
+          "id AutoInc PrimaryKey|s String(20) Required Default=\"abc\"|n Integer|si SmallInt|"
+          "w Integer|f Float|c FMTBcd(4)|b FMTBcd(2)|l Boolean Default=true|d Date|t Time|"
+          "dt DateTime|m Memo|p Picture|bi BigInt",
+          "id AutoInc PrimaryKey|s String(20) Required Default=\"abc\"|n Integer|si SmallInt|"
+          "w SmallInt|f Float|c FMTBcd(4)|b FMTBcd(2)|l Boolean Default=1|d Date|t Time|"
+          "dt DateTime|m Memo|p Picture|bi BigInt"}},
         {"vrnExecSQL",
-         {"INSERT INTO {A} (S, N, L, C, DT) VALUES ('x', 7, TRUE, 12.5, '2024-03-05 10:20:30')",
+         {"INSERT INTO {A} (s, n, l, c, dt) VALUES ('x', 7, TRUE, 12.5, '2024-03-05 10:20:30')",
           ""},
          {""}},
         // Names with a blank in the statements that reload a table.
-        {"vrnQuery", {"{a}", "N = 7"}, {""}},
-        {"=", {"DB.{a}.S"}, {"x"}},
-        {"=", {"DB.{a}.ID"}, {"1"}},
-        {"=", {"DB.{a}.L"}, {"?"}},
-        {"=", {"DB.{a}.C"}, {"?"}},
-        {"=", {"DB.{a}.DT"}, {"?"}},
-        {"vrnQuery", {"{a}", "N = 8"}, {""}},
-        {"=", {"DB.{a}.S"}, {""}},
+        {"vrnQuery", {"{a}", "n = 7"}, {""}},
+        {"=", {"DB.{a}.s"}, {"x"}},
+        {"=", {"DB.{a}.id"}, {"1"}},
+        {"=", {"DB.{a}.l"}, {"True"}},
+        {"=", {"DB.{a}.c"}, {"12.50", "12.5", "12.5"}},
+        {"=", {"DB.{a}.dt"}, {"5 Mar 2024 10:20:30"}},
+        {"vrnQuery", {"{a}", "n = 8"}, {""}},
+        {"=", {"DB.{a}.s"}, {""}},
         {"vrnShowAll", {"{a}"}, {""}},
-        {"=", {"DB.{a}.S"}, {"x"}},
+        {"=", {"DB.{a}.s"}, {"x"}},
         // Indexes: made, listed and dropped in each server's syntax.
-        {"vrnCreateIndex", {"{a}", "S;N", "{i}", "Unique=Yes"}, {""}},
-        {"vrnGetIndexNames", {"{a}", ",", "Out"}, {"?"}},
+        {"vrnCreateIndex", {"{a}", "s;n", "{i}", "Unique=Yes"}, {""}},
+        {"vrnGetIndexNames",
+         {"{a}", ",", "Out"},
+         {"PrimaryKey,{i}", "{a}_pkey,{a}_n_idx,{i}", "{i},PRIMARY,n"}},
         {"vrnDropIndex", {"{a}", "{i}"}, {""}},
-        {"vrnGetIndexNames", {"{a}", ",", "Out"}, {"?"}},
+        {"vrnGetIndexNames",
+         {"{a}", ",", "Out"},
+         {"PrimaryKey", "{a}_pkey,{a}_n_idx", "PRIMARY,n"}},
         // Fields with a blank, added and dropped while the table is open.
         {"vrnAddField", {"{a}", "Due Date", "DateTime"}, {""}},
         {"vrnFieldExists", {"{a}", "Due Date", "Out"}, {"True"}},
         {"vrnGetFieldNames",
          {"{a}", ",", "Out"},
-         {"ID,S,N,SI,W,F,C,B,L,D,T,DT,M,P,BI,\"Due Date\""}},
+         {"id,s,n,si,w,f,c,b,l,d,t,dt,m,p,bi,\"Due Date\""}},
         {"vrnDropField", {"{a}", "Due Date"}, {""}},
         {"vrnFieldExists", {"{a}", "Due Date", "Out"}, {"False"}},
         // Views with a blank.
@@ -450,20 +465,21 @@ TEST_P(SchemaOnEveryServer, RunsTheSchemaActionsInItsOwnSyntax) {
         {"vrnExecSQL", {"DROP VIEW {V}", ""}, {""}},
         {"vrnDropTable", {"{a}"}, {""}},
         {"vrnTableExists", {"{a}", "Out"}, {"False"}},
-        // Several PrimaryKey fields make one key on the servers; Jet takes
-        // one PRIMARY KEY per table.
-        {"vrnCreateTable",
-         {"{b}", "A Integer PrimaryKey;B Integer PrimaryKey;X AutoInc"},
-         {"?", "", ""}},
-        {"vrnDropTable", {"{b}"}, {"?", "", ""}},
+        // Several PrimaryKey fields make one key on the servers, beside an
+        // AutoInc field that MariaDB gives a key of its own.
+        {"vrnCreateTable", {"{b}", "a Integer PrimaryKey;b Integer PrimaryKey;x AutoInc"}, {""}},
+        {"vrnDropTable", {"{b}"}, {""}},
         // A primary index on a table that had none.
-        {"vrnCreateTable", {"{b}", "K Integer Required;V String(5)"}, {""}},
-        {"vrnCreateIndex", {"{b}", "K", "{i}", "PrimaryIndex=Yes"}, {""}},
+        {"vrnCreateTable", {"{b}", "k Integer Required;v String(5)"}, {""}},
+        {"vrnCreateIndex", {"{b}", "k", "{i}", "PrimaryIndex=Yes"}, {""}},
         {"vrnOpenTable", {"{b}", ""}, {""}},
-        {"vrnGetFieldDefs", {"{b}", "|", "Out"}, {"?"}},
+        {"vrnGetFieldDefs", {"{b}", "|", "Out"}, {"k Integer Required PrimaryKey|v String(5)"}},
         {"vrnDropTable", {"{b}"}, {""}},
     };
-    const int backend = static_cast<int>(&GetParam() - kBackends);
+    size_t backend = 0;
+    while (std::string(kBackends[backend].name) != GetParam().name) {
+        ++backend;
+    }
     for (size_t n = 0; n < std::size(steps); ++n) {
         const SchemaStep& step = steps[n];
         SCOPED_TRACE("step " + std::to_string(n + 1) + ": " + step.action + " " +
