@@ -8,12 +8,21 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kx::test {
 
 // Whether the tests run under CI, where no server case may be skipped.
 inline bool UnderCi() {
     const QString ci = qEnvironmentVariable("CI").trimmed().toLower();
     return ci == QLatin1String("true") || ci == QLatin1String("1");
+}
+
+inline void AssignText(QString& out, const QString& text) {
+    out = text;
+}
+inline void AssignText(std::string& out, const QString& text) {
+    out = text.toStdString();
 }
 
 } // namespace kx::test
@@ -34,5 +43,5 @@ inline bool UnderCi() {
                          << " is not set: run scripts/test.sh, which starts "                      \
                             "scripts/services/";                                                   \
         }                                                                                          \
-        out = kxServiceText;                                                                       \
+        kx::test::AssignText(out, kxServiceText);                                                  \
     } while (0)
