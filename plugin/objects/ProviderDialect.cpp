@@ -373,6 +373,10 @@ std::string ProviderDialect::DropIndexStatement(const std::string& index,
     return "DROP INDEX " + index + " ON " + table;
 }
 
+std::string ProviderDialect::DeleteAllStatement(const std::string& table) const {
+    return (IsServer() ? "DELETE FROM " : "DELETE * FROM ") + table;
+}
+
 QChar ProviderDialect::TextQuote() const {
     return IsJet() ? QChar('"') : QChar('\'');
 }

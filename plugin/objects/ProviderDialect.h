@@ -141,6 +141,11 @@ public:
     // to the schema rather than the table (PostgreSQL).
     std::string DropIndexStatement(const std::string& index, const std::string& table) const;
 
+    // The statement that deletes every row of table (a name already
+    // enclosed): Jet's "DELETE * FROM t", which the servers do not take,
+    // "DELETE FROM t" there.
+    std::string DeleteAllStatement(const std::string& table) const;
+
     // --- Values --------------------------------------------------------------
     // The quote around text literals.
     QChar TextQuote() const;

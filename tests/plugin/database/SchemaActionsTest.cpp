@@ -442,6 +442,9 @@ TEST_P(SchemaOnEveryServer, RunsTheSchemaActionsInItsOwnSyntax) {
         {"=", {"DB.{a}.s"}, {""}},
         {"vrnShowAll", {"{a}"}, {""}},
         {"=", {"DB.{a}.s"}, {"x"}},
+        {"vrnEmptyTable", {"{a}"}, {""}},
+        {"vrnExecSQL", {"SELECT COUNT(*) AS n FROM {A}", "Count"}, {""}},
+        {"=", {"DB.Count.n"}, {"0"}},
         // Indexes: made, listed and dropped in each server's syntax.
         {"vrnCreateIndex", {"{a}", "s;n", "{i}", "Unique=Yes"}, {""}},
         {"vrnGetIndexNames",
