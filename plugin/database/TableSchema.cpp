@@ -29,6 +29,27 @@ std::string DoubleQuoted(const QString& text) {
     return "\"" + QString(text).replace(u'"', QStringLiteral("\"\"")).toStdString() + "\"";
 }
 
+// A column default as the servers write it, in the words field descriptions
+// use: PostgreSQL's cast after a text ('abc'::character varying) and
+// MariaDB's bit literal (b'1') go.
+QString PlainDefault(const QString& value) {
+    if (value.startsWith(u'\'')) {
+        const qsizetype cast = value.lastIndexOf(QStringLiteral("'::"));
+        if (cast > 0) {
+            return value.left(cast + 1);
+        }
+    }
+    if (value.size() >= 3 && value.startsWith(QStringLiteral("b'"), Qt::CaseInsensitive) &&
+        value.endsWith(u'\'')) {
+        bool ok = false;
+        const qulonglong n = value.mid(2, value.size() - 3).toULongLong(&ok, 2);
+        if (ok) {
+            return QString::number(n);
+        }
+    }
+    return value;
+}
+
 // The schema rows of one table that DescribeFields reads; empty after a failure.
 struct TableKeysAndDefaults {
     std::vector<QString> primaryColumns;               // one entry per primary index row
@@ -58,7 +79,7 @@ TableKeysAndDefaults ReadKeysAndDefaults(TADOForm& db, const QString& table) {
         const int has = rows->columnIndex(QStringLiteral("COLUMN_HASDEFAULT"));
         const int text = rows->columnIndex(QStringLiteral("COLUMN_DEFAULT"));
         for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
-            const QString value = rows->value(text).toString();
+            const QString value = PlainDefault(rows->value(text).toString());
             if (rows->value(has).toBool() && !value.isEmpty()) {
                 out.defaults.emplace_back(rows->value(name).toString(), value);
             }

@@ -597,7 +597,8 @@ void TADOTableForm::DeleteAll() {
 }
 
 void TADOTableForm::EmptyTable() {
-    owner_->ExecuteNoRows("DELETE * FROM " + BracketTableName(*owner_, tableName_));
+    owner_->ExecuteNoRows(
+        owner_->Dialect().DeleteAllStatement(BracketTableName(*owner_, tableName_)));
     ClearFieldVariables();
     RequeryAsShowAll();
 }

@@ -65,6 +65,10 @@ public:
                 continue;
             odbc.set(k, v);
         }
+        // psqlODBC describes boolean columns as text unless told otherwise.
+        if (odbc.value(QStringLiteral("Driver")).contains(u"PostgreSQL", Qt::CaseInsensitive) &&
+            !odbc.contains(QStringLiteral("BoolsAsChar")))
+            odbc.set(QStringLiteral("BoolsAsChar"), QStringLiteral("0"));
         QString text;
         for (const auto& [k, v] : odbc.items()) {
             bool brace =
@@ -82,6 +86,7 @@ public:
     }
 
     QString providerName() const override { return QStringLiteral("MSDASQL.1"); }
+    QString dbmsName() const override { return dbms_; }
 
     Capabilities capabilities() const override {
         Capabilities c;
@@ -156,7 +161,7 @@ public:
         }
         Stmt st(dbc_);
         std::vector<Bound> bound;
-        execute(st, sql, params, bound);
+        execute(st, sql, params, bound, utf8Outputs());
         SQLRETURN rc;
         std::unique_ptr<RecordSet> result;
         // Rows first, then the remaining results; output parameters are set
@@ -216,6 +221,9 @@ public:
     // Whether an INSERT may end with RETURNING, to read back the row as
     // stored (generated keys, defaults) where nothing else finds it.
     bool insertReturning() const { return dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive); }
+    // MariaDB's driver writes output texts in UTF-8 whatever C type they are
+    // bound with, so they are bound as such.
+    bool utf8Outputs() const { return dbms_.contains(u"MariaDB", Qt::CaseInsensitive); }
 
     std::unique_ptr<RecordSet> schema(SchemaKind kind, const QList<Value>& r) override {
         return std::make_unique<ClientRecordSet>(schemaColumns(kind), catalog(kind, r));
@@ -451,7 +459,9 @@ private:
                 if (systemSchema(row[1]))
                     continue;
                 DataType dt = fromSqlType(SQLSMALLINT(row[4].toInt()));
-                bool hasDefault = !row[12].isNull();
+                // MariaDB gives the word NULL for a column without a default.
+                bool hasDefault = !row[12].isNull() &&
+                                  row[12].toString().compare(u"NULL", Qt::CaseInsensitive) != 0;
                 bool nullable = row[10].toInt() != SQL_NO_NULLS;
                 Value size =
                     isTextType(dt) && dt != DataType::LongVarChar && dt != DataType::LongVarWChar

@@ -1,8 +1,9 @@
 // The stored-procedure actions through the test host: the embedded engine,
-// which has none, and a PostgreSQL procedure with input, input-output and
-// output parameters through ODBC (scripts/services/postgres.sh).
+// which has none, and a PostgreSQL and a MariaDB procedure with input,
+// input-output and output parameters through ODBC (scripts/services/).
 #include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/Services.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,7 +15,24 @@ namespace {
 
 using kx::test::FakeHost;
 
-class ProcedureActions : public ::testing::Test {
+// A database server and its procedure proc(a, INOUT b, OUT c) that also
+// returns c as a row; %1 is the procedure's name.
+struct Server {
+    const char* name;
+    const char* service;
+    const char* create;
+};
+
+const Server kServers[] = {
+    {"Postgres", "KX_TEST_PG_ODBC",
+     "CREATE PROCEDURE %1(a integer, INOUT b integer, OUT c varchar) "
+     "LANGUAGE plpgsql AS $$ BEGIN b := b + a; c := concat('done ', a); END $$"},
+    {"MariaDb", "KX_TEST_MARIADB_ODBC",
+     "CREATE PROCEDURE %1(IN a INT, INOUT b INT, OUT c VARCHAR(20)) BEGIN SET b = b + a; "
+     "SET c = CONCAT('done ', IFNULL(a, '')); SELECT c AS c; END"},
+};
+
+class ProcedureActions : public ::testing::TestWithParam<Server> {
 protected:
     static void SetUpTestSuite() {
         if (!QCoreApplication::instance()) {
@@ -42,28 +60,18 @@ protected:
     std::string Error() const { return host_->variable("[vrnError]"); }
     std::string Var(const std::string& name) const { return host_->variable(name); }
 
-    // Opens PostgreSQL as "PG" with a fresh procedure proc_(a, INOUT b, OUT c),
+    // Opens the server as "PG" with a fresh procedure proc_(a, INOUT b, OUT c),
     // named after the test: tests run side by side on one database.
-    bool OpenPostgres() {
-        const char* cs = std::getenv("KX_TEST_PG_ODBC");
-        if (!cs || !*cs) {
-            return false;
-        }
+    void OpenServer(const std::string& cs) {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         proc_ = "kx_proc_" +
-                QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                    .toLower()
-                    .toStdString();
+                QString::fromStdString(test.substr(0, test.find('/'))).toLower().toStdString();
         Exec("vrnOpenDatabase", {"PG", cs});
         EXPECT_EQ(Error(), "");
         Exec("vrnExecSQL", {"PG", "DROP PROCEDURE IF EXISTS " + proc_, ""});
         Exec("vrnExecSQL",
-             {"PG",
-              "CREATE PROCEDURE " + proc_ +
-                  "(a integer, INOUT b integer, OUT c varchar) "
-                  "LANGUAGE plpgsql AS $$ BEGIN b := b + a; c := concat('done ', a); END $$",
-              ""});
+             {"PG", QString::fromLatin1(GetParam().create).arg(proc_.c_str()).toStdString(), ""});
         EXPECT_EQ(Error(), "");
-        return true;
     }
 
     QTemporaryDir dir_;
@@ -71,7 +79,9 @@ protected:
     std::string proc_;
 };
 
-TEST_F(ProcedureActions, EmbeddedSavedQueries) {
+using EmbeddedProcedures = ProcedureActions;
+
+TEST_F(EmbeddedProcedures, EmbeddedSavedQueries) {
     const QString path = dir_.filePath("p.mdb");
     kx::data::createDatabase("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
     Exec("vrnOpenDatabase", {"DB", path.toStdString()});
@@ -151,11 +161,10 @@ TEST_F(ProcedureActions, EmbeddedSavedQueries) {
     EXPECT_EQ(Var("Tables").find("kx_saved"), std::string::npos) << Var("Tables");
 }
 
-TEST_F(ProcedureActions, PostgresParametersInAndOut) {
-    if (!OpenPostgres()) {
-        FAIL() << "KX_TEST_PG_ODBC is not set: run scripts/test.sh, which starts "
-                  "scripts/services/postgres.sh";
-    }
+TEST_P(ProcedureActions, ParametersInAndOut) {
+    std::string cs;
+    KX_REQUIRE_SERVICE(cs, GetParam().service);
+    OpenServer(cs);
     Exec("vrnGetProcedureNames", {"PG", ",", "Names"});
     EXPECT_EQ(Error(), "");
     EXPECT_NE(("," + Var("Names")).find("," + proc_ + ","), std::string::npos) << Var("Names");
@@ -199,11 +208,10 @@ TEST_F(ProcedureActions, PostgresParametersInAndOut) {
     Exec("vrnExecSQL", {"PG", "DROP PROCEDURE " + proc_, ""});
 }
 
-TEST_F(ProcedureActions, PostgresFailuresRunNothing) {
-    if (!OpenPostgres()) {
-        FAIL() << "KX_TEST_PG_ODBC is not set: run scripts/test.sh, which starts "
-                  "scripts/services/postgres.sh";
-    }
+TEST_P(ProcedureActions, FailuresRunNothing) {
+    std::string cs;
+    KX_REQUIRE_SERVICE(cs, GetParam().service);
+    OpenServer(cs);
     host_->variables["b"] = "before";
     // A conversion error ends the action before the call.
     Exec("vrnSetParameter", {"PG", "b", "10"});
@@ -223,5 +231,8 @@ TEST_F(ProcedureActions, PostgresFailuresRunNothing) {
     EXPECT_NE(Error(), "");
     Exec("vrnExecSQL", {"PG", "DROP PROCEDURE " + proc_, ""});
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProcedureActions, ::testing::ValuesIn(kServers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
