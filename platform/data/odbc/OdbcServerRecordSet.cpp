@@ -1,6 +1,7 @@
 #include "platform/data/odbc/OdbcServerRecordSet.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/odbc/OdbcRowReader.h"
 #include "platform/data/odbc/OdbcSupport.h"
 
 #include <climits>
@@ -55,16 +56,7 @@ struct OdbcServerRecordSet::Cursor {
     // Reads every row of st's result into page.
     void read(Stmt& st, const QList<Column>& columns) {
         page.clear();
-        while (true) {
-            SQLRETURN rc = SQLFetch(st.h);
-            if (rc == SQL_NO_DATA)
-                break;
-            st.ok(rc, "Fetching a row");
-            QVector<Value> r(columns.size());
-            for (int i = 0; i < columns.size(); ++i)
-                r[i] = readValue(st, SQLUSMALLINT(i + 1), columns[i].type);
-            page.append(r);
-        }
+        page = RowReader(st, link->dbc(), columns).readAll();
     }
     // Loads the page holding position p (1-based); pages start at multiples
     // of kPage, so that paging backwards reuses them too.

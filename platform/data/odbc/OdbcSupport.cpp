@@ -275,21 +275,6 @@ QList<Column> describe(Stmt& st) {
     return cols;
 }
 
-QList<QVector<Value>> fetchAll(Stmt& st, const QList<Column>& cols) {
-    QList<QVector<Value>> rows;
-    while (true) {
-        SQLRETURN rc = SQLFetch(st.h);
-        if (rc == SQL_NO_DATA)
-            break;
-        st.ok(rc, "Fetching a row");
-        QVector<Value> r(cols.size());
-        for (int i = 0; i < cols.size(); ++i)
-            r[i] = readValue(st, SQLUSMALLINT(i + 1), cols[i].type);
-        rows.append(r);
-    }
-    return rows;
-}
-
 void bindParameters(Stmt& st, QList<Parameter>& params, std::vector<Bound>& bound) {
     bound.resize(std::size_t(params.size()));
     for (int i = 0; i < params.size(); ++i) {

@@ -92,8 +92,6 @@ Value readValue(Stmt& st, SQLUSMALLINT col, DataType t);
 // The current result's columns, with base table and column where the
 // driver knows them; none writable.
 QList<Column> describe(Stmt& st);
-// Every remaining row of the current result.
-QList<QVector<Value>> fetchAll(Stmt& st, const QList<Column>& cols);
 
 // Bound parameter buffers; alive until the statement's results are read.
 struct Bound {
