@@ -316,13 +316,14 @@ void RowReader::readAll(RowSink& sink) {
 
 QList<QVector<Value>> RowReader::readAll() {
     QList<QVector<Value>> out;
-    while (next())
+    while (next()) {
         for (int r = 0; r < rows(); ++r) {
             QVector<Value> row(cols_.size());
             for (int col = 0; col < cols_.size(); ++col)
                 row[col] = value(r, col);
             out.append(std::move(row));
         }
+    }
     return out;
 }
 

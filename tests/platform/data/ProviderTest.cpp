@@ -379,6 +379,12 @@ TEST_P(Provider, ReadsLongAndWideValuesWholeAcrossBlocks) {
     client.reset();
     auto server = c.openRecordSet(sql, CursorLocation::Server);
     check(*server, "server row ");
+    // Back into the middle of a walk that read ahead, then a walk again.
+    ASSERT_TRUE(server->moveTo(1500));
+    EXPECT_EQ(server->value(0).toInt(), 1500);
+    ASSERT_TRUE(server->moveTo(150));
+    EXPECT_EQ(server->value(1).toString(), expected(150)[1].toString());
+    check(*server, "second walk, row ");
     server.reset();
     c.execute(QStringLiteral("DROP TABLE %1").arg(table));
 }
