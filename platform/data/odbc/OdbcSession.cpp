@@ -237,6 +237,13 @@ public:
         return std::make_unique<ClientRecordSet>(schemaColumns(kind), catalog(kind, r));
     }
 
+    bool connectionLost() const override {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        return SQL_SUCCEEDED(
+                   SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+               dead == SQL_CD_TRUE;
+    }
+
     void beginTransaction() override {
         if (inTransaction_)
             throw DataError(QStringLiteral("A transaction is already running."));

@@ -33,7 +33,12 @@ DataError diagnostics(SQLSMALLINT type, SQLHANDLE h, const QString& fallback) {
             message += u'\n';
         message += fromWide(text, std::min<qsizetype>(len, 1023));
     }
-    return DataError(message.isEmpty() ? fallback : message, state, native);
+    if (message.isEmpty())
+        message = fallback;
+    // Not for a connection that could not be made (08001, 08004).
+    if (DataError(message, state).connectionLost() && state != u"08001" && state != u"08004")
+        message += u'\n' + QString::fromUtf8(messages::connectionLost);
+    return DataError(message, state, native);
 }
 
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {

@@ -649,3 +649,34 @@ TEST(PostgresServerCursor, LockingReadOpensWithAClientCursor) {
         DataError);
     c.execute(QStringLiteral("DROP TABLE %1").arg(t));
 }
+
+// A session the server ends is seen as lost on its next statement: the error
+// says so beside the server's text, and the connection reports it; another
+// connection is not disturbed.
+TEST(PostgresConnectionLoss, EndedSessionIsReportedAsLost) {
+    const QString cs = qEnvironmentVariable("KX_TEST_PG_ODBC");
+    ASSERT_FALSE(cs.isEmpty()) << "KX_TEST_PG_ODBC is not set: run scripts/test.sh";
+    Connection victim, other;
+    victim.open(cs);
+    other.open(cs);
+    auto pid = victim.openRecordSet(QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(pid && !pid->eof());
+    EXPECT_FALSE(victim.connectionLost());
+    other.execute(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid->value(0).toInt()));
+    DataError caught(QString{});
+    try {
+        victim.execute(QStringLiteral("SELECT 1"));
+        ADD_FAILURE() << "a statement on an ended session succeeded";
+    } catch (const DataError& e) {
+        caught = e;
+    }
+    EXPECT_TRUE(caught.connectionLost())
+        << caught.sqlState().toStdString() << " " << caught.message().toStdString();
+    EXPECT_TRUE(caught.message().contains(QString::fromUtf8(messages::connectionLost)))
+        << caught.message().toStdString();
+    EXPECT_TRUE(victim.connectionLost());
+    EXPECT_FALSE(other.connectionLost());
+    auto alive = other.openRecordSet(QStringLiteral("SELECT 1"));
+    ASSERT_TRUE(alive && !alive->eof());
+    EXPECT_EQ(alive->value(0).toInt(), 1);
+}
