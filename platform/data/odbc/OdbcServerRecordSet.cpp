@@ -52,12 +52,16 @@ struct OdbcServerRecordSet::Cursor {
         return run(*link, sql, what);
     }
     static std::unique_ptr<Stmt> run(Link& link, const QString& sql, const char* what) {
-        auto st = std::make_unique<Stmt>(link.dbc());
-        std::u16string text = wide(sql);
-        SQLRETURN rc = SQLExecDirectW(st->h, w(text), SQLINTEGER(text.size()));
-        if (rc != SQL_NO_DATA)
-            st->ok(rc, what);
-        return st;
+        try {
+            auto st = std::make_unique<Stmt>(link.dbc());
+            std::u16string text = wide(sql);
+            SQLRETURN rc = SQLExecDirectW(st->h, w(text), SQLINTEGER(text.size()));
+            if (rc != SQL_NO_DATA)
+                st->ok(rc, what);
+            return st;
+        } catch (const DataError& e) {
+            rethrowNotingLoss(e, link.dbc());
+        }
     }
     // Reads every row of st's result into page.
     void read(Stmt& st, const QList<Column>& columns) {

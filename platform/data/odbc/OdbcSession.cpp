@@ -104,6 +104,16 @@ public:
     std::unique_ptr<RecordSet> run(CommandType type, const QString& text, QList<Parameter>& params,
                                    bool wantRows, CursorLocation cursor,
                                    std::int64_t* rowsAffected) override {
+        try {
+            return runGuardingLocks(type, text, params, wantRows, cursor, rowsAffected);
+        } catch (const DataError& e) {
+            rethrowNotingLoss(e, dbc_);
+        }
+    }
+
+    std::unique_ptr<RecordSet> runGuardingLocks(CommandType type, const QString& text,
+                                                QList<Parameter>& params, bool wantRows,
+                                                CursorLocation cursor, std::int64_t* rowsAffected) {
         // A server cursor's transaction holds a share lock on what it reads:
         // a statement of this connection that needs the table to itself would
         // wait for it for ever, so the wait is bounded while cursors are open.
@@ -234,15 +244,14 @@ public:
     bool insertReturning() const { return dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive); }
 
     std::unique_ptr<RecordSet> schema(SchemaKind kind, const QList<Value>& r) override {
-        return std::make_unique<ClientRecordSet>(schemaColumns(kind), catalog(kind, r));
+        try {
+            return std::make_unique<ClientRecordSet>(schemaColumns(kind), catalog(kind, r));
+        } catch (const DataError& e) {
+            rethrowNotingLoss(e, dbc_);
+        }
     }
 
-    bool connectionLost() const override {
-        SQLUINTEGER dead = SQL_CD_FALSE;
-        return SQL_SUCCEEDED(
-                   SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
-               dead == SQL_CD_TRUE;
-    }
+    bool connectionLost() const override { return connectionDead(dbc_); }
 
     void beginTransaction() override {
         if (inTransaction_)

@@ -46,6 +46,19 @@ void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
         throw diagnostics(type, h, QString::fromLatin1(what) + QStringLiteral(" failed."));
 }
 
+bool connectionDead(SQLHDBC dbc) {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttrW(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+void rethrowNotingLoss(const DataError& e, SQLHDBC dbc) {
+    if (e.connectionLost() || !connectionDead(dbc))
+        throw e;
+    throw DataError(e.message() + u'\n' + QString::fromUtf8(messages::connectionLost),
+                    QStringLiteral("08S01"), e.nativeCode());
+}
+
 DataType fromSqlType(SQLSMALLINT t) {
     switch (t) {
     case SQL_CHAR:
