@@ -8,8 +8,10 @@
 #   server: first row through a server cursor (target: within 50 ms, under 64 MiB)
 # and the same table on PostgreSQL through ODBC (a throwaway cluster from
 # scripts/services/postgres.sh unless KX_TEST_PG_ODBC names one): the first row
-# through a server cursor and a walk over every row beside the client cursor's
-# open of all rows.
+# through a server cursor; a walk over every field of every row through a server
+# cursor and the client cursor's open of all rows, each beside psql writing the
+# same rows to /dev/null (target: at most 2 times), and the client cursor's peak
+# memory beside the size of that text (target: at most 2.5 times).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${KX_BUILD_DIR:-$top/build}
@@ -75,15 +77,27 @@ if read -r first first_cpu first_peak < <("$bench" server "$KX_TEST_PG_ODBC" 2>/
 else
     echo "postgres server cursor failed"
 fi
+# The anchor: psql writing the same query's rows to /dev/null, with the server and
+# the database taken from the ODBC connection string.
+odbc_item() { # the value of item $1 in the connection string
+    tr ';' '\n' <<<"$KX_TEST_PG_ODBC" | awk -F= -v k="$1" 'tolower($1) == tolower(k) { print $2; exit }'
+}
+psql_args=(-X -q -At -h "$(odbc_item Server)" -p "$(odbc_item Port)" -U "$(odbc_item Uid)" -d "$(odbc_item Database)")
+query="SELECT * FROM kx_bench_t"
+text_kib=$(( $(psql "${psql_args[@]}" -c "$query" | wc -c) / 1024 ))
+read -r anchor anchor_cpu < <(seconds psql "${psql_args[@]}" -c "$query")
+echo "postgres rows as psql writes them: $text_kib KiB; psql -At $query > /dev/null: $anchor s (CPU $anchor_cpu s)"
 if read -r scan scan_cpu scan_peak < <("$bench" scan "$KX_TEST_PG_ODBC" 2>/dev/null); then
-    printf 'postgres server cursor every field of every row %.3f s (CPU %.3f s)   peak %d KiB\n' \
-        "$scan" "$scan_cpu" "$scan_peak"
+    printf 'postgres server cursor every field of every row %7.3f s   psql %7.3f s   ratio %s (target <= 2), CPU %.3f / %.3f s = %s   peak %d KiB\n' \
+        "$scan" "$anchor" "$(ratio "$scan" "$anchor")" "$scan_cpu" "$anchor_cpu" \
+        "$(ratio "$scan_cpu" "$anchor_cpu")" "$scan_peak"
 else
     echo "postgres server cursor scan failed"
 fi
 if read -r client client_cpu client_peak < <("$bench" open "$KX_TEST_PG_ODBC" 2>/dev/null); then
-    printf 'postgres client cursor all rows %.3f s (CPU %.3f s)   peak %d KiB\n' \
-        "$client" "$client_cpu" "$client_peak"
+    printf 'postgres client cursor all rows %7.3f s   psql %7.3f s   ratio %s (target <= 2), CPU %.3f / %.3f s = %s   peak %d KiB = %s x text (target <= 2.5)\n' \
+        "$client" "$anchor" "$(ratio "$client" "$anchor")" "$client_cpu" "$anchor_cpu" \
+        "$(ratio "$client_cpu" "$anchor_cpu")" "$client_peak" "$(ratio "$client_peak" "$text_kib")"
 else
     echo "postgres client cursor failed"
 fi

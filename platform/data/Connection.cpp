@@ -28,6 +28,10 @@ static Session& require(const std::shared_ptr<Session>& s) {
     return *s;
 }
 
+bool Connection::connectionLost() const {
+    return session_ && session_->connectionLost();
+}
+
 QString Connection::provider() const {
     return session_ ? session_->providerName() : QStringLiteral("Microsoft.Jet.OLEDB.4.0");
 }

@@ -22,6 +22,8 @@ public:
     void open(const QString& connectionString);
     void close();
     bool isOpen() const;
+    // Open, but ended by the data source (Session::connectionLost).
+    bool connectionLost() const;
 
     // "Microsoft.Jet.OLEDB.4.0" for the embedded engine, "MSDASQL.1" for ODBC.
     QString provider() const;

@@ -17,6 +17,10 @@ public:
     QString message() const { return message_; }
     QString sqlState() const { return sqlState_; }
     int nativeCode() const { return nativeCode_; }
+    // Whether the provider's SQLSTATE says the connection is gone: class 08
+    // (connection exception), or PostgreSQL's server shutdowns (57P01 an
+    // administrator ended the session or stopped the server, 57P02 a crash).
+    bool connectionLost() const;
 
 private:
     QString message_;
@@ -38,6 +42,9 @@ inline constexpr const char* rowDeleted =
 // A new record that was given no value: defaults alone make no row.
 inline constexpr const char* emptyRow =
     "Empty row cannot be inserted. Row must have at least one column value set";
+// Added to the provider's text when the connection is gone.
+inline constexpr const char* connectionLost =
+    "The connection to the database was lost; open the database again.";
 inline constexpr const char* noCurrentRecord =
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
     "requires a current record.";

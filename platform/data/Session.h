@@ -60,6 +60,11 @@ public:
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+
+    // Whether the data source ended the connection (the server closed the
+    // session or went away); nothing on the session works any more. Asks
+    // nothing of the server.
+    virtual bool connectionLost() const { return false; }
 };
 
 // Opens the provider that cs selects: Provider=Microsoft.Jet.OLEDB.4.0 (the

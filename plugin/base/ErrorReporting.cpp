@@ -19,6 +19,8 @@ enum HandlerState { hsUnknown = 0, hsPresent = 1, hsAbsent = 2 };
 int g_displayCounter = 0;
 HandlerState g_handlerState = hsUnknown;
 bool g_handlerRunning = false;
+unsigned g_errorCount = 0;
+std::exception_ptr g_lastException;
 
 constexpr const char* kErrorVariable = "[vrnError]";
 constexpr const char* kHandlerCommand = "GoSub \"Varnel_OnError\"";
@@ -60,10 +62,12 @@ void ShowMessage(std::string_view text) {
 } // namespace
 
 void ReportError(std::string_view text) {
+    g_lastException = nullptr;
     SetVariable(kErrorVariable, text);
     if (text.empty()) {
         return;
     }
+    ++g_errorCount;
     if (g_displayCounter >= 0) {
         ShowMessage(text);
     }
@@ -147,6 +151,17 @@ void ReportException(const std::exception& error) {
         message = LoadString(msUnknownError);
     }
     ReportError(message);
+    // Kept after the report, which clears it: the caller is inside its
+    // catch handler, so this is the exception reported.
+    g_lastException = std::current_exception();
+}
+
+unsigned ReportedErrorCount() {
+    return g_errorCount;
+}
+
+std::exception_ptr LastReportedException() {
+    return g_lastException;
 }
 
 void ReportUnknownException() {

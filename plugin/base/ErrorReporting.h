@@ -18,6 +18,12 @@ namespace kx::plugin {
 // it is not already running. Callback exceptions pass through to the caller.
 void ReportError(std::string_view text);
 
+// How many non-empty errors ReportError has written since the library loaded.
+unsigned ReportedErrorCount();
+// The exception that ReportException reported last, while no other report
+// or clearing of [vrnError] came after it; null otherwise.
+std::exception_ptr LastReportedException();
+
 // The format with each "%s" replaced by the next argument in turn ("%%" is a
 // percent sign; a missing argument is "").
 std::string FormatMessage(std::string_view format, std::initializer_list<std::string_view> args);

@@ -1,5 +1,7 @@
 #include "plugin/host/Dispatch.h"
 
+#include "platform/data/DataError.h"
+
 #include "plugin/base/ErrorReporting.h"
 #include "plugin/base/HostLink.h"
 #include "plugin/base/Messages.h"
@@ -77,11 +79,18 @@ void Route(int32_t number, const ActionParams& p) {
     case rkNoDatabase:
         RunOrReport(route->free, p);
         return;
-    case rkOpen:
-        if (!Databases().Find(p[0])) {
+    case rkOpen: {
+        // A database whose connection was lost is opened anew under its ID.
+        const TADOForm* db = Databases().Find(p[0]);
+        if (db && db->ConnectionLost()) {
+            Databases().Close(p[0]);
+            db = nullptr;
+        }
+        if (!db) {
             RunOrReport(route->free, p);
         }
         return;
+    }
     case rkReport:
         if (Trim(p[0]).empty()) {
             RunOrReport(route->free, p);
@@ -96,6 +105,36 @@ void Route(int32_t number, const ActionParams& p) {
     }
 }
 
+// Whether the exception reported last says the connection is gone.
+bool LastErrorSaysLost() {
+    const std::exception_ptr error = LastReportedException();
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const kx::data::DataError& e) {
+        return e.connectionLost();
+    } catch (...) {
+    }
+    return false;
+}
+
+// After an action that reported errors: the database it named learns whether
+// its connection was lost on the way, so that its status shows it.
+void NoteLostConnection(int32_t number, const ActionParams& p, unsigned errorsBefore) {
+    if (ReportedErrorCount() == errorsBefore) {
+        return;
+    }
+    const ActionEntry* route = LookUpAction(number);
+    if (route && (route->kind == rkNoDatabase || route->kind == rkOpen)) {
+        return;
+    }
+    if (TADOForm* db = Databases().Find(p[0])) {
+        db->NoteFailure(LastErrorSaysLost());
+    }
+}
+
 } // namespace
 
 bool ExecAction(int32_t number, const char* const* params) noexcept {
@@ -105,7 +144,20 @@ bool ExecAction(int32_t number, const char* const* params) noexcept {
             // when the outermost action returns.
             EntryScope scope;
             ReportError("");
-            Route(number, ReadParams(number, params));
+            const unsigned errorsBefore = ReportedErrorCount();
+            const ActionParams p = ReadParams(number, params);
+            try {
+                Route(number, p);
+            } catch (const std::exception& e) {
+                ReportException(e);
+                NoteLostConnection(number, p, errorsBefore);
+                return false;
+            } catch (...) {
+                ReportUnknownException();
+                NoteLostConnection(number, p, errorsBefore);
+                return false;
+            }
+            NoteLostConnection(number, p, errorsBefore);
             return true;
         } catch (const std::exception& e) {
             ReportException(e);

@@ -79,6 +79,16 @@ void TADOForm::Disconnect() {
     }
 }
 
+void TADOForm::NoteFailure(bool errorSaysLost) {
+    if (lost_ || !connection_.isOpen()) {
+        return;
+    }
+    if (errorSaysLost || connection_.connectionLost()) {
+        lost_ = true;
+        SetVariable(StatusVariable(), "");
+    }
+}
+
 void TADOForm::ExecuteNoRows(const std::string& sql) {
     connection_.execute(ToQString(sql));
 }

@@ -49,6 +49,14 @@ public:
     void Disconnect();
     // "<ID>.$Status".
     std::string StatusVariable() const;
+    // Whether the data source ended the connection. The database then stays
+    // registered, without status, until it is closed or opened again; its
+    // tables are closed without writing anything back.
+    bool ConnectionLost() const { return lost_; }
+    // After an action on this database reported an error: when errorSaysLost
+    // or the connection reports itself ended, marks the database lost and
+    // empties its status variable.
+    void NoteFailure(bool errorSaysLost);
 
     // Runs a statement that returns no rows on the connection.
     void ExecuteNoRows(const std::string& sql);
@@ -109,6 +117,7 @@ private:
     ProviderDialect dialect_;
     kx::data::CursorLocation cursor_ = kx::data::CursorLocation::Client;
     kx::data::Connection connection_;
+    bool lost_ = false;
     int32_t tableCounter_ = 0;
     std::vector<std::unique_ptr<TADOTableForm>> tables_;
     std::vector<std::string> pendingParameters_;

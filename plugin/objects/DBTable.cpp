@@ -287,7 +287,9 @@ void TADOTableForm::RequeryAsShowAll() {
 
 void TADOTableForm::CloseTableObject() {
     ForgetRelationships(*this);
-    if (autoEdit_) {
+    // Edits cannot reach a database whose connection was lost; they were
+    // reported as not saved when that was found.
+    if (autoEdit_ && !owner_->ConnectionLost()) {
         try {
             WriteBackVariables(false);
         } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "platform/data/odbc/OdbcServerRecordSet.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/odbc/OdbcRowReader.h"
 #include "platform/data/odbc/OdbcSupport.h"
 
 #include <climits>
@@ -13,6 +14,7 @@ using namespace odbc;
 namespace {
 
 constexpr qint64 kPage = 200;
+constexpr qint64 kMaxPage = 12800; // a multiple of kPage
 // Bookmarks of added rows start here; below it a bookmark is a cursor position.
 constexpr qint64 kAddedBookmarks = qint64(1) << 48;
 
@@ -37,6 +39,7 @@ struct OdbcServerRecordSet::Cursor {
         }
     }
     ~Cursor() {
+        settle();
         // The rollback closes the cursor; a connection that cannot roll back
         // is not reused.
         const bool clean = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, link->dbc(), SQL_ROLLBACK));
@@ -45,50 +48,92 @@ struct OdbcServerRecordSet::Cursor {
 
     // Runs a cursor command; returns the statement for its result.
     std::unique_ptr<Stmt> exec(const QString& sql, const char* what) {
-        auto st = std::make_unique<Stmt>(link->dbc());
-        std::u16string text = wide(sql);
-        SQLRETURN rc = SQLExecDirectW(st->h, w(text), SQLINTEGER(text.size()));
-        if (rc != SQL_NO_DATA)
-            st->ok(rc, what);
-        return st;
+        settle();
+        return run(*link, sql, what);
+    }
+    static std::unique_ptr<Stmt> run(Link& link, const QString& sql, const char* what) {
+        try {
+            auto st = std::make_unique<Stmt>(link.dbc());
+            std::u16string text = wide(sql);
+            SQLRETURN rc = SQLExecDirectW(st->h, w(text), SQLINTEGER(text.size()));
+            if (rc != SQL_NO_DATA)
+                st->ok(rc, what);
+            return st;
+        } catch (const DataError& e) {
+            rethrowNotingLoss(e, link.dbc());
+        }
     }
     // Reads every row of st's result into page.
     void read(Stmt& st, const QList<Column>& columns) {
         page.clear();
-        while (true) {
-            SQLRETURN rc = SQLFetch(st.h);
-            if (rc == SQL_NO_DATA)
-                break;
-            st.ok(rc, "Fetching a row");
-            QVector<Value> r(columns.size());
-            for (int i = 0; i < columns.size(); ++i)
-                r[i] = readValue(st, SQLUSMALLINT(i + 1), columns[i].type);
-            page.append(r);
+        page = RowReader(st, link->dbc(), columns).readAll();
+    }
+    // Starts fetching the rows after the page on a thread of its own, so
+    // that the server sends them while this thread reads the page.
+    void fetchAhead(qint64 rows, const QList<Column>& columns) {
+        auto fetch = [link = link.get(), rows, columns] {
+            auto st = run(*link, QStringLiteral("FETCH FORWARD %1 FROM kx_cursor").arg(rows),
+                          "Fetching rows");
+            return RowReader(*st, link->dbc(), columns).readAll();
+        };
+        try {
+            ahead = std::async(std::launch::async, fetch);
+        } catch (const std::system_error&) {
+            return; // no thread to spare: the next page is fetched when needed
+        }
+        aheadStart = pageStart + page.size();
+        aheadRows = rows;
+        at = -1;
+    }
+    // Waits for rows fetched ahead and drops them; the connection is then
+    // this thread's again.
+    void settle() {
+        if (!ahead.valid())
+            return;
+        try {
+            const auto rows = ahead.get();
+            at = rows.size() == aheadRows ? aheadStart - 1 + aheadRows : -1;
+        } catch (const DataError&) {
+            at = -1; // the next command reports what went wrong
         }
     }
     // Loads the page holding position p (1-based); pages start at multiples
-    // of kPage, so that paging backwards reuses them too.
+    // of kPage, so that paging backwards reuses them too. Reading on from the
+    // last page makes the next one larger, up to kMaxPage: a walk over every
+    // row then costs few round trips.
     void load(qint64 p, const QList<Column>& columns) {
-        const qint64 start = (p - 1) / kPage * kPage + 1;
-        if (start == pageStart && !page.isEmpty())
+        if (pageStart > 0 && p >= pageStart && p < pageStart + page.size())
             return;
-        pageStart = 0;
+        const qint64 start = (p - 1) / kPage * kPage + 1;
         // Reading on from the last page needs no move (one round trip less).
-        const qint64 from = at;
-        at = -1;
-        if (from != start - 1)
-            exec(QStringLiteral("MOVE ABSOLUTE %1 IN kx_cursor").arg(start - 1),
-                 "Moving the cursor");
-        auto st =
-            exec(QStringLiteral("FETCH FORWARD %1 FROM kx_cursor").arg(kPage), "Fetching rows");
-        read(*st, columns);
+        const bool prefetched = pageStart > 0 && ahead.valid() && aheadStart == start;
+        const bool onward = prefetched || (pageStart > 0 && at == start - 1);
+        qint64 rows = onward ? std::min(kMaxPage, qint64(page.size()) * 2) : kPage;
+        pageStart = 0;
+        if (prefetched) {
+            page.clear();
+            page = ahead.get();
+            rows = aheadRows;
+        } else {
+            settle();
+            const qint64 here = at;
+            at = -1;
+            if (here != start - 1)
+                exec(QStringLiteral("MOVE ABSOLUTE %1 IN kx_cursor").arg(start - 1),
+                     "Moving the cursor");
+            auto st =
+                exec(QStringLiteral("FETCH FORWARD %1 FROM kx_cursor").arg(rows), "Fetching rows");
+            read(*st, columns);
+        }
         pageStart = start;
-        if (page.size() == kPage)
-            at = start - 1 + kPage;
+        if (page.size() == rows)
+            at = start - 1 + rows;
         if (!page.isEmpty())
             seen = std::max(seen, start + page.size() - 1);
-        if (page.size() < kPage && !page.isEmpty())
-            total = start + page.size() - 1;
+        if (page.size() < rows && (!page.isEmpty() || onward))
+            total = start + page.size() - 1; // onward, an empty page ends the rows too
+        if (onward && page.size() == rows)
+            fetchAhead(std::min(kMaxPage, rows * 2), columns);
     }
     // Counts the cursor's rows on the server.
     void count() {
@@ -107,6 +152,9 @@ struct OdbcServerRecordSet::Cursor {
     qint64 seen = 0;   // the last position known to exist
     qint64 total = -1; // the cursor's rows, once known
     qint64 at = 0;     // rows before the server's cursor position; -1 when not known
+    std::future<QList<QVector<Value>>> ahead; // the rows after the page, while a walk goes on
+    qint64 aheadStart = 0;
+    qint64 aheadRows = 0;
 };
 
 OdbcServerRecordSet::OdbcServerRecordSet(std::shared_ptr<LinkPool> links, const QString& sql,
@@ -224,7 +272,7 @@ bool OdbcServerRecordSet::locate(qint64 n, Slot& slot) const {
     return false;
 }
 
-QVector<Value> OdbcServerRecordSet::rowAt(const Slot& s) const {
+const QVector<Value>& OdbcServerRecordSet::rowAt(const Slot& s) const {
     if (s.added >= 0)
         return added_[std::size_t(s.added)];
     auto changed = changed_.find(s.position);
@@ -249,7 +297,7 @@ OdbcServerRecordSet::Slot OdbcServerRecordSet::currentSlot() const {
     return s;
 }
 
-QVector<Value> OdbcServerRecordSet::current() const {
+const QVector<Value>& OdbcServerRecordSet::current() const {
     return rowAt(currentSlot());
 }
 
@@ -347,6 +395,7 @@ bool OdbcServerRecordSet::moveToBookmark(Bookmark b) {
 
 void OdbcServerRecordSet::requery() {
     cancelUpdate();
+    cursor_->settle();
     // A new transaction, so that the cursor sees what was committed since.
     check(SQLEndTran(SQL_HANDLE_DBC, cursor_->link->dbc(), SQL_ROLLBACK), SQL_HANDLE_DBC,
           cursor_->link->dbc(), "Ending the cursor's transaction");

@@ -81,8 +81,9 @@ private:
     bool exists(qint64 position) const;
     qint64 total() const;
     qint64 visibleCursorRows() const { return total() - qint64(deleted_.size()); }
-    QVector<Value> rowAt(const Slot& s) const;
-    QVector<Value> current() const;
+    // The row at s, valid until the set next reads or changes rows.
+    const QVector<Value>& rowAt(const Slot& s) const;
+    const QVector<Value>& current() const;
     Slot currentSlot() const;
     bool onRecord() const;
     void checkColumn(int col) const;

@@ -4,11 +4,13 @@
 #include "platform/data/ConnectionString.h"
 #include "platform/data/Currency.h"
 #include "platform/data/DataError.h"
+#include "platform/data/odbc/OdbcRowReader.h"
 #include "platform/data/odbc/OdbcServerRecordSet.h"
 #include "platform/data/odbc/OdbcSupport.h"
 
 #include <QDateTime>
 #include <QMap>
+#include <utility>
 #include <vector>
 
 namespace kx::data {
@@ -23,10 +25,13 @@ class OdbcSession;
 // primary key or, without one, by all original values.
 class OdbcQueryStore : public RowStore {
 public:
+    // pending, when given, is the statement whose result the first fetch
+    // reads; it must live until then.
     OdbcQueryStore(std::shared_ptr<OdbcSession> session, QString sql, QList<Parameter> inputs,
-                   QList<Column> columns, QList<QVector<Value>> rows);
+                   QList<Column> columns, Stmt* pending);
     QList<Column> columns() override { return columns_; }
     void fetch(const std::function<void(const Value*)>& sink) override;
+    void fetchInto(RowSink& sink) override;
     bool canModify() const override { return !table_.isEmpty(); }
     void insertRow(QVector<Value>& row) override;
     void updateRow(const QVector<Value>& original, QVector<Value>& row) override;
@@ -48,8 +53,7 @@ private:
     QString sql_;
     QList<Parameter> inputs_;
     QList<Column> columns_;
-    QList<QVector<Value>> initial_;
-    bool first_ = true;
+    Stmt* pending_ = nullptr;
     QString table_;
     QList<int> keys_;
 };
@@ -83,6 +87,7 @@ public:
         dbc_ = link_->dbc();
         dbms_ = info(SQL_DBMS_NAME);
         procedures_ = info(SQL_PROCEDURES) == u"Y";
+        batchedReads_ = allowBatchedReads();
     }
 
     QString providerName() const override { return QStringLiteral("MSDASQL.1"); }
@@ -104,6 +109,16 @@ public:
     std::unique_ptr<RecordSet> run(CommandType type, const QString& text, QList<Parameter>& params,
                                    bool wantRows, CursorLocation cursor,
                                    std::int64_t* rowsAffected) override {
+        try {
+            return runGuardingLocks(type, text, params, wantRows, cursor, rowsAffected);
+        } catch (const DataError& e) {
+            rethrowNotingLoss(e, dbc_);
+        }
+    }
+
+    std::unique_ptr<RecordSet> runGuardingLocks(CommandType type, const QString& text,
+                                                QList<Parameter>& params, bool wantRows,
+                                                CursorLocation cursor, std::int64_t* rowsAffected) {
         // A server cursor's transaction holds a share lock on what it reads:
         // a statement of this connection that needs the table to itself would
         // wait for it for ever, so the wait is bounded while cursors are open.
@@ -149,8 +164,8 @@ public:
             auto self = shared_from_this();
             try {
                 return std::make_unique<OdbcServerRecordSet>(links_, sql, params, [&] {
-                    return std::make_unique<OdbcQueryStore>(
-                        self, sql, params, describeQuery(sql, params), QList<QVector<Value>>());
+                    return std::make_unique<OdbcQueryStore>(self, sql, params,
+                                                            describeQuery(sql, params), nullptr);
                 });
             } catch (const DataError& e) {
                 // A query the server cannot scroll (a locking read, for one)
@@ -161,7 +176,9 @@ public:
         }
         Stmt st(dbc_);
         std::vector<Bound> bound;
-        execute(st, sql, params, bound, utf8Outputs());
+        executeForRows(st, sql, params, bound,
+                       wantRows && cursor == CursorLocation::Client &&
+                           type != CommandType::StoredProcedure);
         SQLRETURN rc;
         std::unique_ptr<RecordSet> result;
         // Rows first, then the remaining results; output parameters are set
@@ -177,12 +194,13 @@ public:
                         if (p.direction == ParameterDirection::Input ||
                             p.direction == ParameterDirection::InputOutput)
                             inputs << p;
-                    auto rows = fetchAll(st, cols);
-                    if (type == CommandType::StoredProcedure)
-                        result = std::make_unique<ClientRecordSet>(cols, rows);
-                    else
+                    if (type == CommandType::StoredProcedure) {
+                        RowReader reader(st, dbc_, cols);
+                        result = std::make_unique<ClientRecordSet>(cols, reader.readAll());
+                    } else {
                         result = std::make_unique<ClientRecordSet>(std::make_unique<OdbcQueryStore>(
-                            shared_from_this(), sql, inputs, cols, rows));
+                            shared_from_this(), sql, inputs, cols, &st));
+                    }
                 }
             } else if (rowsAffected) {
                 SQLLEN n = -1;
@@ -217,6 +235,14 @@ public:
     }
 
     QString quoted(const QString& name) { return quoteName(name); }
+    // Runs sql (a query with cols) again and reads its first result into sink.
+    void reread(const QString& sql, QList<Parameter> params, const QList<Column>& cols,
+                RowSink& sink) {
+        Stmt st(dbc_);
+        std::vector<Bound> bound;
+        executeForRows(st, sql, params, bound, true);
+        RowReader(st, dbc_, cols).readAll(sink);
+    }
     SQLHDBC connection() const { return dbc_; }
     // Whether an INSERT may end with RETURNING, to read back the row as
     // stored (generated keys, defaults) where nothing else finds it.
@@ -226,8 +252,14 @@ public:
     bool utf8Outputs() const { return dbms_.contains(u"MariaDB", Qt::CaseInsensitive); }
 
     std::unique_ptr<RecordSet> schema(SchemaKind kind, const QList<Value>& r) override {
-        return std::make_unique<ClientRecordSet>(schemaColumns(kind), catalog(kind, r));
+        try {
+            return std::make_unique<ClientRecordSet>(schemaColumns(kind), catalog(kind, r));
+        } catch (const DataError& e) {
+            rethrowNotingLoss(e, dbc_);
+        }
     }
+
+    bool connectionLost() const override { return connectionDead(dbc_); }
 
     void beginTransaction() override {
         if (inTransaction_)
@@ -247,6 +279,46 @@ private:
     QString dbms_;
     bool procedures_ = false;
     bool inTransaction_ = false;
+    bool batchedReads_ = false;
+
+    // psqlODBC's own connection options: with declare/fetch on, a query's
+    // rows come from a cursor in batches of the fetch size instead of all
+    // at once into the driver's memory.
+    static constexpr SQLINTEGER kPgUseDeclareFetch = 65539;
+    static constexpr SQLINTEGER kPgFetch = 65541;
+    static constexpr SQLINTEGER kBatchRows = 4096;
+
+    // Whether psqlODBC serves this connection and takes its batch size;
+    // other drivers give these attribute numbers no such meaning.
+    bool allowBatchedReads() {
+        if (!info(SQL_DRIVER_NAME).startsWith(u"psqlodbc", Qt::CaseInsensitive))
+            return false;
+        SQLINTEGER on = 1;
+        if (!SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_, kPgUseDeclareFetch, &on, 0, nullptr)) || on)
+            return false; // already on through the connection text: nothing to switch
+        return SQL_SUCCEEDED(SQLSetConnectAttrW(
+            dbc_, kPgFetch, reinterpret_cast<SQLPOINTER>(SQLLEN(kBatchRows)), 0));
+    }
+    // Runs sql on st like execute(); a query whose rows all go into a
+    // client cursor (batched) reads them in batches where the driver can,
+    // so that they are not held twice.
+    void executeForRows(Stmt& st, const QString& sql, QList<Parameter>& params,
+                        std::vector<Bound>& bound, bool batched) {
+        if (!batched || !batchedReads_) {
+            execute(st, sql, params, bound, utf8Outputs());
+            return;
+        }
+        // The driver decides when the statement runs; later statements go
+        // back to reading whole results.
+        SQLSetConnectAttrW(dbc_, kPgUseDeclareFetch, reinterpret_cast<SQLPOINTER>(SQLLEN(1)), 0);
+        try {
+            execute(st, sql, params, bound, utf8Outputs());
+        } catch (...) {
+            SQLSetConnectAttrW(dbc_, kPgUseDeclareFetch, nullptr, 0);
+            throw;
+        }
+        SQLSetConnectAttrW(dbc_, kPgUseDeclareFetch, nullptr, 0);
+    }
 
     // PostgreSQL keeps scrollable cursors on the server; other data stores
     // get client cursors.
@@ -576,10 +648,9 @@ private:
 };
 
 OdbcQueryStore::OdbcQueryStore(std::shared_ptr<OdbcSession> session, QString sql,
-                               QList<Parameter> inputs, QList<Column> columns,
-                               QList<QVector<Value>> rows)
+                               QList<Parameter> inputs, QList<Column> columns, Stmt* pending)
     : session_(std::move(session)), sql_(std::move(sql)), inputs_(std::move(inputs)),
-      columns_(std::move(columns)), initial_(std::move(rows)) {
+      columns_(std::move(columns)), pending_(pending) {
     QString table;
     for (const auto& c : columns_) {
         if (c.baseTable.isEmpty() || c.baseColumn.isEmpty() ||
@@ -606,24 +677,37 @@ OdbcQueryStore::OdbcQueryStore(std::shared_ptr<OdbcSession> session, QString sql
     }
 }
 
-void OdbcQueryStore::fetch(const std::function<void(const Value*)>& sink) {
-    if (!first_) {
-        QList<Parameter> params = inputs_;
-        auto again =
-            session_->run(CommandType::Text, sql_, params, true, CursorLocation::Client, nullptr);
-        initial_.clear();
-        if (again)
-            for (again->moveFirst(); !again->eof(); again->moveNext()) {
-                QVector<Value> r(columns_.size());
-                for (int i = 0; i < r.size() && i < again->columnCount(); ++i)
-                    r[i] = again->value(i);
-                initial_ << r;
-            }
+void OdbcQueryStore::fetchInto(RowSink& sink) {
+    if (Stmt* st = std::exchange(pending_, nullptr)) {
+        RowReader(*st, session_->connection(), columns_).readAll(sink);
+        return;
     }
-    first_ = false;
-    for (const auto& r : initial_)
-        sink(r.constData());
-    initial_.clear();
+    session_->reread(sql_, inputs_, columns_, sink);
+}
+
+void OdbcQueryStore::fetch(const std::function<void(const Value*)>& sink) {
+    // Rows as values, for callers that want them so.
+    class Rows : public RowSink {
+    public:
+        explicit Rows(const std::function<void(const Value*)>& to) : to_(to) {}
+        void value(const Value& v) override { row_.append(v); }
+        void text(const char* utf8, qsizetype size) override {
+            row_.append(QString::fromUtf8(utf8, size));
+        }
+        void dateTime(qint64 julianDay, int msecsOfDay) override {
+            row_.append(makeDateTime(QDate::fromJulianDay(julianDay),
+                                     QTime::fromMSecsSinceStartOfDay(msecsOfDay)));
+        }
+        void endRow() override {
+            to_(row_.constData());
+            row_.clear();
+        }
+
+    private:
+        const std::function<void(const Value*)>& to_;
+        QVector<Value> row_;
+    } rows(sink);
+    fetchInto(rows);
 }
 
 std::pair<QString, QList<Parameter>> OdbcQueryStore::locate(const QVector<Value>& row) const {

@@ -33,12 +33,30 @@ DataError diagnostics(SQLSMALLINT type, SQLHANDLE h, const QString& fallback) {
             message += u'\n';
         message += fromWide(text, std::min<qsizetype>(len, 1023));
     }
-    return DataError(message.isEmpty() ? fallback : message, state, native);
+    if (message.isEmpty())
+        message = fallback;
+    // Not for a connection that could not be made (08001, 08004).
+    if (DataError(message, state).connectionLost() && state != u"08001" && state != u"08004")
+        message += u'\n' + QString::fromUtf8(messages::connectionLost);
+    return DataError(message, state, native);
 }
 
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         throw diagnostics(type, h, QString::fromLatin1(what) + QStringLiteral(" failed."));
+}
+
+bool connectionDead(SQLHDBC dbc) {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttrW(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+void rethrowNotingLoss(const DataError& e, SQLHDBC dbc) {
+    if (e.connectionLost() || !connectionDead(dbc))
+        throw e;
+    throw DataError(e.message() + u'\n' + QString::fromUtf8(messages::connectionLost),
+                    QStringLiteral("08S01"), e.nativeCode());
 }
 
 DataType fromSqlType(SQLSMALLINT t) {
@@ -273,21 +291,6 @@ QList<Column> describe(Stmt& st) {
         cols.append(c);
     }
     return cols;
-}
-
-QList<QVector<Value>> fetchAll(Stmt& st, const QList<Column>& cols) {
-    QList<QVector<Value>> rows;
-    while (true) {
-        SQLRETURN rc = SQLFetch(st.h);
-        if (rc == SQL_NO_DATA)
-            break;
-        st.ok(rc, "Fetching a row");
-        QVector<Value> r(cols.size());
-        for (int i = 0; i < cols.size(); ++i)
-            r[i] = readValue(st, SQLUSMALLINT(i + 1), cols[i].type);
-        rows.append(r);
-    }
-    return rows;
 }
 
 void bindParameters(Stmt& st, QList<Parameter>& params, std::vector<Bound>& bound,

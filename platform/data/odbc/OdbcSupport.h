@@ -33,6 +33,13 @@ DataError diagnostics(SQLSMALLINT type, SQLHANDLE h, const QString& fallback);
 // Throws the diagnostics unless rc succeeded or is SQL_NO_DATA.
 void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what);
 
+// Whether the driver knows dbc's connection to be ended (false where the
+// driver cannot tell).
+bool connectionDead(SQLHDBC dbc);
+// Rethrows e; when it does not say so itself but dbc's connection is ended,
+// as an error that does (SQLSTATE 08S01, with the sentence that says so).
+[[noreturn]] void rethrowNotingLoss(const DataError& e, SQLHDBC dbc);
+
 DataType fromSqlType(SQLSMALLINT t);
 SQLSMALLINT toSqlType(DataType t);
 
@@ -92,8 +99,6 @@ Value readValue(Stmt& st, SQLUSMALLINT col, DataType t);
 // The current result's columns, with base table and column where the
 // driver knows them; none writable.
 QList<Column> describe(Stmt& st);
-// Every remaining row of the current result.
-QList<QVector<Value>> fetchAll(Stmt& st, const QList<Column>& cols);
 
 // Bound parameter buffers; alive until the statement's results are read.
 struct Bound {

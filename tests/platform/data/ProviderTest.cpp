@@ -324,6 +324,81 @@ TEST_P(Provider, ServerAndClientCursorsReadTheSameValues) {
     c.execute(QStringLiteral("DROP TABLE %1").arg(table));
 }
 
+// Rows come in blocks: values longer than what a block holds for their column
+// (long texts and binaries, texts with characters outside the BMP), NULLs
+// between them and a result of several blocks come out whole and in order,
+// through both cursors and after a requery.
+TEST_P(Provider, ReadsLongAndWideValuesWholeAcrossBlocks) {
+    const QString table = people + QStringLiteral("_l");
+    const QStringList types = QString::fromLatin1(GetParam().typedColumns).split(u';');
+    c.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, t %2, b %3, "
+                             "s VARCHAR(5))")
+                  .arg(table, types[5].trimmed(), types[3].trimmed()));
+    const QString clef = QString::fromUtf8("\xf0\x9d\x84\x9e"); // two UTF-16 units
+    QByteArray everyByte;
+    for (int i = 0; i < 5000; ++i)
+        everyByte.append(char(i * 7));
+    const int rows = 2600;
+    auto expected = [&](int id) -> QVector<Value> {
+        if (id % 5 == 0)
+            return {id, Value(), Value(), Value()};
+        if (id % 7 == 0)
+            return {id,
+                    QString::fromUtf8("\xc3\xa4\xe2\x82\xac").repeated(3000) + clef +
+                        QString::number(id),
+                    everyByte + QByteArray::number(id), clef.repeated(5)};
+        return {id, QStringLiteral("row %1").arg(id), QByteArray::number(id), clef};
+    };
+    c.beginTransaction();
+    Command insert(c);
+    insert.setText(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(table));
+    auto in = [](DataType t, const Value& v) {
+        return Parameter{QString(), t, ParameterDirection::Input, 0, v};
+    };
+    for (int id = 1; id <= rows; ++id) {
+        const QVector<Value> r = expected(id);
+        insert.parameters() = {in(DataType::Integer, r[0]), in(DataType::LongVarWChar, r[1]),
+                               in(DataType::LongVarBinary, r[2]), in(DataType::VarWChar, r[3])};
+        insert.execute();
+    }
+    c.commit();
+    const QString sql = QStringLiteral("SELECT id, t, b, s FROM %1 ORDER BY id").arg(table);
+    auto check = [&](RecordSet& rs, const char* which) {
+        int id = 0;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            const QVector<Value> want = expected(++id);
+            for (int col = 0; col < 4; ++col) {
+                const Value got = rs.value(col);
+                EXPECT_EQ(got.isNull(), want[col].isNull()) << which << id << " " << col;
+                if (col == 2)
+                    EXPECT_EQ(got.toByteArray(), want[col].toByteArray()) << which << id;
+                else if (col != 0)
+                    EXPECT_EQ(got.toString(), want[col].toString()) << which << id << " " << col;
+                else
+                    EXPECT_EQ(got.toInt(), id) << which;
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        EXPECT_EQ(id, rows) << which;
+    };
+    auto client = c.openRecordSet(sql);
+    check(*client, "client row ");
+    client->requery();
+    check(*client, "requeried row ");
+    client.reset();
+    auto server = c.openRecordSet(sql, CursorLocation::Server);
+    check(*server, "server row ");
+    // Back into the middle of a walk that read ahead, then a walk again.
+    ASSERT_TRUE(server->moveTo(1500));
+    EXPECT_EQ(server->value(0).toInt(), 1500);
+    ASSERT_TRUE(server->moveTo(150));
+    EXPECT_EQ(server->value(1).toString(), expected(150)[1].toString());
+    check(*server, "second walk, row ");
+    server.reset();
+    c.execute(QStringLiteral("DROP TABLE %1").arg(table));
+}
+
 // Changes through a server cursor reach the data store and show in the set
 // at once; bookmarks survive them; rows gone elsewhere are reported.
 TEST_P(Provider, ServerCursorWritesBackAndShowsItsEdits) {
@@ -583,4 +658,35 @@ TEST(PostgresServerCursor, LockingReadOpensWithAClientCursor) {
         c.openRecordSet(QStringLiteral("SELECT nothing FROM %1").arg(t), CursorLocation::Server),
         DataError);
     c.execute(QStringLiteral("DROP TABLE %1").arg(t));
+}
+
+// A session the server ends is seen as lost on its next statement: the error
+// says so beside the server's text, and the connection reports it; another
+// connection is not disturbed.
+TEST(PostgresConnectionLoss, EndedSessionIsReportedAsLost) {
+    const QString cs = qEnvironmentVariable("KX_TEST_PG_ODBC");
+    ASSERT_FALSE(cs.isEmpty()) << "KX_TEST_PG_ODBC is not set: run scripts/test.sh";
+    Connection victim, other;
+    victim.open(cs);
+    other.open(cs);
+    auto pid = victim.openRecordSet(QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(pid && !pid->eof());
+    EXPECT_FALSE(victim.connectionLost());
+    other.execute(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid->value(0).toInt()));
+    DataError caught(QString{});
+    try {
+        victim.execute(QStringLiteral("SELECT 1"));
+        ADD_FAILURE() << "a statement on an ended session succeeded";
+    } catch (const DataError& e) {
+        caught = e;
+    }
+    EXPECT_TRUE(caught.connectionLost())
+        << caught.sqlState().toStdString() << " " << caught.message().toStdString();
+    EXPECT_TRUE(caught.message().contains(QString::fromUtf8(messages::connectionLost)))
+        << caught.message().toStdString();
+    EXPECT_TRUE(victim.connectionLost());
+    EXPECT_FALSE(other.connectionLost());
+    auto alive = other.openRecordSet(QStringLiteral("SELECT 1"));
+    ASSERT_TRUE(alive && !alive->eof());
+    EXPECT_EQ(alive->value(0).toInt(), 1);
 }
