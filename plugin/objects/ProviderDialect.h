@@ -79,6 +79,15 @@ public:
     // display format tells which editor fits it.
     bool OneDateTimeType() const;
 
+    // --- Copying tables ------------------------------------------------------
+    // The column type for a field kind of the given size (characters, bytes)
+    // or precision and scale.
+    std::string ServerColumnType(int kind, int size, int precision, int scale) const;
+    // The statement that makes the table's AutoInc column give next as its
+    // following number; empty where nothing needs to be said.
+    std::string AutoIncContinueStatement(std::string_view table, std::string_view column,
+                                         std::int64_t next) const;
+
 private:
     bool IsJet() const;
 

@@ -4,6 +4,7 @@
 #include "platform/data/ConnectionString.h"
 #include "platform/data/Currency.h"
 #include "platform/data/DataError.h"
+#include "platform/data/odbc/OdbcRowInserter.h"
 #include "platform/data/odbc/OdbcServerRecordSet.h"
 #include "platform/data/odbc/OdbcSupport.h"
 
@@ -93,6 +94,7 @@ public:
         c.dropColumn = true;
         c.jetSql = false;
         c.multipleStatements = dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive);
+        c.transactionalDdl = dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive);
         return c;
     }
 
@@ -219,6 +221,14 @@ public:
 
     std::unique_ptr<RecordSet> schema(SchemaKind kind, const QList<Value>& r) override {
         return std::make_unique<ClientRecordSet>(schemaColumns(kind), catalog(kind, r));
+    }
+
+    std::unique_ptr<RowInserter> prepareInsert(const QString& table,
+                                               const QStringList& columns) override {
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << quoteName(c);
+        return openOdbcRowInserter(dbc_, quoteName(table), quoted);
     }
 
     void beginTransaction() override {
