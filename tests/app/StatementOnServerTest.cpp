@@ -63,6 +63,26 @@ bool copyFolder(const QString& from, const QString& to) {
     return true;
 }
 
+// What the demo batch leaves out: a logo chosen from a picture file, the
+// other record buttons, and a statement added and deleted again.
+QString moreFlows(const QString& logoFile) {
+    return QStringLiteral("GotoPage \"Bank Details\"\n"
+                          "Click \"PBLast\"\n"
+                          "Assert \"[PWKDB.StatementDetails.ClientName]\" \"=\" \"Jonah Whitlock\"\n"
+                          "Answer \"%1\"\n"
+                          "Click \"PBLogoChange\"\n"
+                          "Click \"PBPrev\"\n"
+                          "Assert \"[PWKDB.StatementDetails.ClientName]\" \"=\" \"Mara Quellbrook\"\n"
+                          "Click \"PBAdd\"\n"
+                          "SetVar \"[PWKDB.StatementDetails.ClientName]\" \"To be deleted\"\n"
+                          "vrnSaveEdits \"PWKDB\" \"StatementDetails\"\n"
+                          "Echo \"Before deleting: [PWKDB.StatementDetails.$RecCount]\"\n"
+                          "Answer \"1\"\n"
+                          "Click \"PBDelete\"\n"
+                          "Echo \"After deleting: [PWKDB.StatementDetails.$RecCount]\"\n")
+        .arg(logoFile);
+}
+
 void prepare(ServerRun& run, const QString& serverText) {
     run.server = std::make_unique<kx::test::ServerDatabase>(serverText);
     const QString connectionFile = run.work.filePath("connection");
@@ -101,8 +121,10 @@ void prepare(ServerRun& run, const QString& serverText) {
         copied = copied && QFile::copy(built.filePath(report), run.path(report));
     QFile batch(run.work.filePath("statement.batch"));
     copied = copied && batch.open(QIODevice::WriteOnly) &&
-             batch.write(kx::test::StatementTestBatch(
-                             QStringLiteral(KX_TEST_STATEMENT_DIR "/statement-demo.batch"), kMarker)
+             batch.write((kx::test::StatementTestBatch(
+                              QStringLiteral(KX_TEST_STATEMENT_DIR "/statement-demo.batch"),
+                              kMarker) +
+                          moreFlows(run.path("images/LOGO.png")))
                              .toUtf8()) > 0;
     batch.close();
     if (!copied) {
@@ -161,6 +183,8 @@ TEST_F(StatementOnServer, TheBatchSavesTheNewStatementOnTheServer) {
     EXPECT_TRUE(run().playerOutput.contains("Saved statement 2 of 2 for Jonah Whitlock"))
         << run().playerOutput.toStdString();
     EXPECT_TRUE(run().playerOutput.contains("First statement: Mara Quellbrook"));
+    EXPECT_TRUE(run().playerOutput.contains("Before deleting: 3"));
+    EXPECT_TRUE(run().playerOutput.contains("After deleting: 2"));
 
     kx::data::Connection server;
     server.open(run().server->Text());
@@ -174,6 +198,10 @@ TEST_F(StatementOnServer, TheBatchSavesTheNewStatementOnTheServer) {
     EXPECT_EQ(rows->value(QStringLiteral("ID")).toInt(), 2);
     EXPECT_EQ(rows->value(QStringLiteral("ClientName")).toString(), "Jonah Whitlock");
     EXPECT_EQ(rows->value(QStringLiteral("BankAccountName")).toString(), "Premier Checking");
+    QFile logo(run().path("images/LOGO.png"));
+    ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rows->value(QStringLiteral("BankLogo")).toByteArray().startsWith(logo.readAll()))
+        << "the chosen logo file is the new statement's picture";
 }
 
 TEST_F(StatementOnServer, TheThreePagesPrintFromTheServer) {
