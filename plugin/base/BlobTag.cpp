@@ -4,7 +4,6 @@
 #include "platform/imaging/PictureFormat.h"
 #include "platform/imaging/TgaDecoder.h"
 
-
 namespace kx::plugin {
 
 namespace {

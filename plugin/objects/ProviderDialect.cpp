@@ -123,8 +123,7 @@ bool ProviderDialect::OneDateTimeType() const {
     return IsJet();
 }
 
-std::string ProviderDialect::ServerColumnType(int kind, int size, int precision,
-                                              int scale) const {
+std::string ProviderDialect::ServerColumnType(int kind, int size, int precision, int scale) const {
     using namespace kx::dataset;
     switch (kind) {
     case ftAutoInc:

@@ -140,7 +140,7 @@ TEST(PublicationGenerator, ReadsThePasswordFromAFileAndRefusesAMissingOne) {
 TEST(PublicationGenerator, OpensAConnectionTextInPlaceOfTheDatabaseFile) {
     struct ConnectionCase {
         const char* why;
-        QByteArray text; // the file's content
+        QByteArray text;     // the file's content
         const char* startup; // the opening line written, or nullptr when refused
     };
     const std::vector<ConnectionCase> cases = {

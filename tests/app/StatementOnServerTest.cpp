@@ -39,8 +39,8 @@ struct ServerRun {
     QString path(const QString& name) const { return app.filePath(name); }
 };
 
-QString runProgram(const QString& program, const QStringList& args,
-                   const QProcessEnvironment& env, int* exitCode, const QString& folder = {}) {
+QString runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                   int* exitCode, const QString& folder = {}) {
     QProcess p;
     p.setProcessEnvironment(env);
     if (!folder.isEmpty())
@@ -66,20 +66,21 @@ bool copyFolder(const QString& from, const QString& to) {
 // What the demo batch leaves out: a logo chosen from a picture file, the
 // other record buttons, and a statement added and deleted again.
 QString moreFlows(const QString& logoFile) {
-    return QStringLiteral("GotoPage \"Bank Details\"\n"
-                          "Click \"PBLast\"\n"
-                          "Assert \"[PWKDB.StatementDetails.ClientName]\" \"=\" \"Jonah Whitlock\"\n"
-                          "Answer \"%1\"\n"
-                          "Click \"PBLogoChange\"\n"
-                          "Click \"PBPrev\"\n"
-                          "Assert \"[PWKDB.StatementDetails.ClientName]\" \"=\" \"Mara Quellbrook\"\n"
-                          "Click \"PBAdd\"\n"
-                          "SetVar \"[PWKDB.StatementDetails.ClientName]\" \"To be deleted\"\n"
-                          "vrnSaveEdits \"PWKDB\" \"StatementDetails\"\n"
-                          "Echo \"Before deleting: [PWKDB.StatementDetails.$RecCount]\"\n"
-                          "Answer \"1\"\n"
-                          "Click \"PBDelete\"\n"
-                          "Echo \"After deleting: [PWKDB.StatementDetails.$RecCount]\"\n")
+    return QStringLiteral(
+               "GotoPage \"Bank Details\"\n"
+               "Click \"PBLast\"\n"
+               "Assert \"[PWKDB.StatementDetails.ClientName]\" \"=\" \"Jonah Whitlock\"\n"
+               "Answer \"%1\"\n"
+               "Click \"PBLogoChange\"\n"
+               "Click \"PBPrev\"\n"
+               "Assert \"[PWKDB.StatementDetails.ClientName]\" \"=\" \"Mara Quellbrook\"\n"
+               "Click \"PBAdd\"\n"
+               "SetVar \"[PWKDB.StatementDetails.ClientName]\" \"To be deleted\"\n"
+               "vrnSaveEdits \"PWKDB\" \"StatementDetails\"\n"
+               "Echo \"Before deleting: [PWKDB.StatementDetails.$RecCount]\"\n"
+               "Answer \"1\"\n"
+               "Click \"PBDelete\"\n"
+               "Echo \"After deleting: [PWKDB.StatementDetails.$RecCount]\"\n")
         .arg(logoFile);
 }
 
@@ -120,12 +121,12 @@ void prepare(ServerRun& run, const QString& serverText) {
     for (const QString& report : built.entryList({"*.dbr"}, QDir::Files))
         copied = copied && QFile::copy(built.filePath(report), run.path(report));
     QFile batch(run.work.filePath("statement.batch"));
-    copied = copied && batch.open(QIODevice::WriteOnly) &&
-             batch.write((kx::test::StatementTestBatch(
-                              QStringLiteral(KX_TEST_STATEMENT_DIR "/statement-demo.batch"),
-                              kMarker) +
-                          moreFlows(run.path("images/LOGO.png")))
-                             .toUtf8()) > 0;
+    copied =
+        copied && batch.open(QIODevice::WriteOnly) &&
+        batch.write((kx::test::StatementTestBatch(
+                         QStringLiteral(KX_TEST_STATEMENT_DIR "/statement-demo.batch"), kMarker) +
+                     moreFlows(run.path("images/LOGO.png")))
+                        .toUtf8()) > 0;
     batch.close();
     if (!copied) {
         run.problem = "cannot assemble the application folder";
@@ -170,8 +171,8 @@ std::unique_ptr<ServerRun> StatementOnServer::run_;
 
 TEST_F(StatementOnServer, TheStatementDatabaseMovesToTheServer) {
     EXPECT_EQ(run().migrateExit, 0) << run().migrateOutput.toStdString();
-    for (const char* line : {"StatementDetails: 1 row copied", "StatementTransactions: 1 row copied",
-                             "2 of 2 tables copied."})
+    for (const char* line : {"StatementDetails: 1 row copied",
+                             "StatementTransactions: 1 row copied", "2 of 2 tables copied."})
         EXPECT_TRUE(run().migrateOutput.contains(line)) << run().migrateOutput.toStdString();
 }
 
@@ -227,8 +228,9 @@ TEST_F(StatementOnServer, TheThreePagesPrintFromTheServer) {
 // (459, 45, 108 x 117 points).
 TEST_F(StatementOnServer, TheLogoFromTheServerPrints) {
     const QString prefix = run().work.filePath("cover-page");
-    kx::test::RunTool(QStringLiteral("pdftoppm"), {"-r", "72", "-f", "1", "-l", "1", "-singlefile",
-                                                   "-png", run().path("CoverWithLogo.pdf"), prefix});
+    kx::test::RunTool(QStringLiteral("pdftoppm"),
+                      {"-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png",
+                       run().path("CoverWithLogo.pdf"), prefix});
     const QImage cover(prefix + ".png");
     ASSERT_FALSE(cover.isNull());
     const QRect box(461, 47, 104, 113);

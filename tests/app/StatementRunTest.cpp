@@ -38,8 +38,8 @@ void PrintTo(Start how, std::ostream* os) {
 const char* const kMarker = "run-complete.png";
 
 QString testBatch() {
-    return kx::test::StatementTestBatch(QStringLiteral(KX_TEST_STATEMENT_DIR "/statement-demo.batch"),
-                                        kMarker);
+    return kx::test::StatementTestBatch(
+        QStringLiteral(KX_TEST_STATEMENT_DIR "/statement-demo.batch"), kMarker);
 }
 
 // Process ids of players running the publication at launcherPath.

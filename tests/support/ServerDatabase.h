@@ -27,8 +27,8 @@ class ServerDatabase {
 public:
     // Creates the database on the server that serverText reaches.
     explicit ServerDatabase(const QString& serverText) : server_(serverText) {
-        name_ = QStringLiteral("kx_%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                            QChar(u'0'));
+        name_ =
+            QStringLiteral("kx_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
         data::Connection admin;
         admin.open(server_);
         admin.execute(QStringLiteral("CREATE DATABASE ") + name_);

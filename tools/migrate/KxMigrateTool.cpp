@@ -65,7 +65,8 @@ struct Options {
 QString sourceConnection(const std::string& file, const std::optional<std::string>& password) {
     kx::data::ConnectionString cs;
     cs.set(QStringLiteral("Provider"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
-    cs.set(QStringLiteral("Data Source"), QFileInfo(QString::fromStdString(file)).absoluteFilePath());
+    cs.set(QStringLiteral("Data Source"),
+           QFileInfo(QString::fromStdString(file)).absoluteFilePath());
     if (password)
         cs.set(QStringLiteral("Jet OLEDB:Database Password"), QString::fromStdString(*password));
     return cs.toString();
@@ -115,8 +116,8 @@ int run(Options& o) {
                      "an ODBC data source\n";
         return 1;
     }
-    const kx::plugin::ProviderKind kind = kx::plugin::DetectProviderKind(
-        target.provider().toStdString(), targetText.toStdString());
+    const kx::plugin::ProviderKind kind =
+        kx::plugin::DetectProviderKind(target.provider().toStdString(), targetText.toStdString());
     kx::migrate::TableCopy copy(source, target, kind, o.copy);
     copy.onProgress = [](const QString& table, qint64 done, qint64 total) {
         std::cerr << "kxmigrate: " << table.toStdString() << ": " << done;

@@ -177,8 +177,8 @@ void TableCopy::CreateTable(const QString& table, const QList<Column>& columns,
 qint64 TableCopy::CopyRows(const QString& table, const QList<Column>& columns) {
     qint64 total = -1;
     {
-        auto count = source_.openRecordSet(QStringLiteral("SELECT COUNT(*) FROM [%1]")
-                                               .arg(QString(table).replace(u']', "]]")));
+        auto count = source_.openRecordSet(
+            QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(QString(table).replace(u']', "]]")));
         if (count && !count->eof())
             total = count->value(0).toLongLong();
     }

@@ -6,8 +6,8 @@
 //   for (const TableResult& r : copy.Run()) ...
 #pragma once
 
-#include "plugin/objects/ProviderDialect.h"
 #include "platform/data/Connection.h"
+#include "plugin/objects/ProviderDialect.h"
 
 #include <QList>
 #include <QString>

@@ -59,11 +59,11 @@ private:
             names << columns_[i];
             marks << QStringLiteral("?");
         }
-        const QString sql =
-            names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(table_, names.join(QStringLiteral(", ")),
-                                       marks.join(QStringLiteral(", ")));
+        const QString sql = names.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table_, names.join(QStringLiteral(", ")),
+                                           marks.join(QStringLiteral(", ")));
         auto st = std::make_unique<Stmt>(dbc_);
         std::u16string text = wide(sql);
         st->ok(SQLPrepareW(st->h, w(text), SQLINTEGER(text.size())), "Preparing the insert");

@@ -40,8 +40,7 @@ void PrintTo(const Server& s, std::ostream* os) {
     *os << s.name;
 }
 
-const Server kServers[] = {{"PostgreSQL", "KX_TEST_PG_ODBC"},
-                           {"MariaDB", "KX_TEST_MARIADB_ODBC"}};
+const Server kServers[] = {{"PostgreSQL", "KX_TEST_PG_ODBC"}, {"MariaDB", "KX_TEST_MARIADB_ODBC"}};
 
 const char kPassword[] = "m1grate pass";
 const auto kIn = kx::data::ParameterDirection::Input;
@@ -115,27 +114,48 @@ QByteArray everyByte() {
 std::vector<KindCase> kindCases() {
     const Value null;
     return {
-        {"Name", "TEXT(40)", DataType::VarWChar, Same::Text,
+        {"Name",
+         "TEXT(40)",
+         DataType::VarWChar,
+         Same::Text,
          {QStringLiteral("Åsa Ünder – 名前 \"q\" 'a'"), QStringLiteral("plain"), null}},
-        {"Notes", "MEMO", DataType::LongVarWChar, Same::Text,
+        {"Notes",
+         "MEMO",
+         DataType::LongVarWChar,
+         Same::Text,
          {QString(20000, u'x'), QStringLiteral("line one\r\nline two"), null}},
         {"Small", "SHORT", DataType::SmallInt, Same::Whole, {-32768, 32767, null}},
         {"Tiny", "BYTE", DataType::UnsignedTinyInt, Same::Whole, {0, 255, null}},
         {"Whole", "LONG", DataType::Integer, Same::Whole, {INT_MIN, INT_MAX, null}},
         {"Ratio", "DOUBLE", DataType::Double, Same::Real, {3.141592653589793, -1e300, null}},
         {"Part", "SINGLE", DataType::Single, Same::Single, {1.5, -0.25, null}},
-        {"Amount", "CURRENCY", DataType::Currency, Same::Fixed,
+        {"Amount",
+         "CURRENCY",
+         DataType::Currency,
+         Same::Fixed,
          {QVariant::fromValue(Currency::fromUnits(1234567891234)),
           QVariant::fromValue(Currency::fromUnits(-1)), null}},
         {"Exact", "DECIMAL(12,3)", DataType::Numeric, Same::Fixed, {123456789.125, -0.001, null}},
         {"Flag", "BIT", DataType::Boolean, Same::Flag, {true, false, null}},
-        {"Stamp", "DATETIME", DataType::Date, Same::Moment,
+        {"Stamp",
+         "DATETIME",
+         DataType::Date,
+         Same::Moment,
          {at(2026, 7, 1, 13, 45, 30), at(1753, 1, 1, 0, 0, 0), null}},
-        {"Picture", "LONGBINARY", DataType::LongVarBinary, Same::Bytes,
+        {"Picture",
+         "LONGBINARY",
+         DataType::LongVarBinary,
+         Same::Bytes,
          {everyByte().repeated(40), QByteArray("\x89PNG\r\n\x1a\n", 8), null}},
-        {"Raw", "VARBINARY(16)", DataType::VarBinary, Same::Bytes,
+        {"Raw",
+         "VARBINARY(16)",
+         DataType::VarBinary,
+         Same::Bytes,
          {QByteArray(16, '\xfe'), QByteArray("\0a", 2), null}},
-        {"Tag", "GUID", DataType::Guid, Same::Guid,
+        {"Tag",
+         "GUID",
+         DataType::Guid,
+         Same::Guid,
          {QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"),
           QStringLiteral("{00000000-0000-0000-0000-000000000001}"), null}},
     };
@@ -158,9 +178,7 @@ const char* const kCodes[] = {"A1", "B2", "C3"};
             return v.value<Currency>().toText();
         return Currency::fromDouble(v.toString().toDouble()).toText();
     };
-    auto guid = [](const Value& v) {
-        return v.toString().remove(u'{').remove(u'}').toLower();
-    };
+    auto guid = [](const Value& v) { return v.toString().remove(u'{').remove(u'}').toLower(); };
     bool equal = false;
     switch (same) {
     case Same::Text:
@@ -179,8 +197,8 @@ const char* const kCodes[] = {"A1", "B2", "C3"};
         equal = fixed(sent) == fixed(got);
         break;
     case Same::Flag:
-        equal = sent.toBool() == (got.toString() == u"1" || got.toString() == u"true" ||
-                                  got.toString() == u"-1");
+        equal = sent.toBool() ==
+                (got.toString() == u"1" || got.toString() == u"true" || got.toString() == u"-1");
         break;
     case Same::Moment:
         equal = sent.toDateTime().date() == got.toDateTime().date() &&
@@ -259,9 +277,9 @@ void insertRow(Connection& c, const QString& table, const QStringList& columns,
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    cmd.setText(QStringLiteral("INSERT INTO [%1] ([%2]) VALUES (%3)")
-                    .arg(table, columns.join(QStringLiteral("], [")),
-                         marks.join(QStringLiteral(", "))));
+    cmd.setText(
+        QStringLiteral("INSERT INTO [%1] ([%2]) VALUES (%3)")
+            .arg(table, columns.join(QStringLiteral("], [")), marks.join(QStringLiteral(", "))));
     cmd.parameters() = params;
     cmd.execute();
 }
@@ -320,9 +338,9 @@ TEST_P(MigrateTool, EveryFieldKindArrivesAsItWasAndAutoIncContinues) {
         const QString column = ix->value(QStringLiteral("COLUMN_NAME")).toString();
         columnsOf[ix->value(QStringLiteral("INDEX_NAME")).toString()] << column;
         primary = primary || (ix->value(QStringLiteral("PRIMARY_KEY")).toBool() && column == "ID");
-        uniqueCode = uniqueCode || (ix->value(QStringLiteral("UNIQUE")).toBool() &&
-                                    !ix->value(QStringLiteral("PRIMARY_KEY")).toBool() &&
-                                    column == "Code");
+        uniqueCode =
+            uniqueCode || (ix->value(QStringLiteral("UNIQUE")).toBool() &&
+                           !ix->value(QStringLiteral("PRIMARY_KEY")).toBool() && column == "Code");
     }
     for (const QStringList& cols : columnsOf)
         nameWhole = nameWhole || cols == QStringList{"Name", "Whole"};
