@@ -4,6 +4,7 @@
 #include "platform/imaging/PictureFormat.h"
 #include "platform/imaging/TgaDecoder.h"
 
+
 namespace kx::plugin {
 
 namespace {
