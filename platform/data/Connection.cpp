@@ -36,6 +36,10 @@ QString Connection::connectionString() const {
     return connectionString_;
 }
 
+QString Connection::dbmsName() const {
+    return session_ ? session_->dbmsName() : QString();
+}
+
 Capabilities Connection::capabilities() const {
     return require(session_).capabilities();
 }

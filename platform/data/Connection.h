@@ -27,6 +27,8 @@ public:
     QString provider() const;
     QString connectionString() const;
     Capabilities capabilities() const;
+    // Session::dbmsName; "" when closed.
+    QString dbmsName() const;
 
     // Runs a statement that returns no rows; returns the changed row count or
     // -1. Throws DataError when not open or when the statement fails.

@@ -130,6 +130,10 @@ QString ReadOnlySession::providerName() const {
     return inner_->providerName();
 }
 
+QString ReadOnlySession::dbmsName() const {
+    return inner_->dbmsName();
+}
+
 Capabilities ReadOnlySession::capabilities() const {
     Capabilities c = inner_->capabilities();
     c.storedProcedures = false;

@@ -16,6 +16,7 @@ public:
     ~ReadOnlySession() override;
 
     QString providerName() const override;
+    QString dbmsName() const override;
     // The inner session's, with transactions, procedures and schema changes
     // off and readOnly set.
     Capabilities capabilities() const override;

@@ -13,6 +13,11 @@
 namespace kx::data {
 
 Session::~Session() = default;
+
+QString Session::dbmsName() const {
+    return {};
+}
+
 RowInserter::~RowInserter() = default;
 
 std::unique_ptr<RowInserter> Session::prepareInsert(const QString&, const QStringList&) {

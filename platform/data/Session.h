@@ -36,6 +36,9 @@ public:
 
     virtual QString providerName() const = 0;
     virtual Capabilities capabilities() const = 0;
+    // The data store's own name as its driver reports it ("PostgreSQL",
+    // "MariaDB"); "" where the provider is the data store (the embedded engine).
+    virtual QString dbmsName() const;
 
     // Runs text (SQL, a table name or a procedure name) with params bound in
     // order; output values are stored back into params. Returns the rows when

@@ -109,11 +109,8 @@ void CreateIndexAction(TADOForm& db, const ActionParams& p) {
             }
             fields += SqlName(db.Dialect(), Trim(field));
         }
-        std::string sql = unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
-        sql += SqlName(db.Dialect(), p[3]) + " ON " + SqlTableName(db, p[1]) + " (" + fields + ")";
-        if (primary) {
-            sql += " WITH PRIMARY";
-        }
+        const std::string sql = db.Dialect().CreateIndexStatement(
+            SqlName(db.Dialect(), p[3]), SqlTableName(db, p[1]), fields, unique, primary);
         ExecuteSql(db, sql, "");
     });
 }
@@ -134,15 +131,26 @@ void AddFieldAction(TADOForm& db, const ActionParams& p) {
         if (name.find(' ') != std::string::npos && name.front() != '"') {
             name = "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
         }
-        std::string constraints;
-        const std::string column =
-            FieldDefinitionToSql(name + " " + p[3], constraints, db.Dialect());
+        const ProviderDialect& dialect = db.Dialect();
+        TableKeys keys;
+        const std::string column = FieldDefinitionToSql(name + " " + p[3], keys, dialect);
         if (column.empty()) {
             return;
         }
         const std::string table = SqlTableName(db, p[1]);
+        std::string sql = "ALTER TABLE " + table + " ADD " + column;
+        if (dialect.OnePrimaryKeyConstraint()) {
+            // The servers take the field's keys in the same statement; an
+            // AutoInc field cannot be added there without its key.
+            for (const std::string& constraint : keys.ConstraintList(dialect)) {
+                sql += ", ADD " + constraint;
+            }
+        }
         CommitTable(db, p[1]);
-        ExecuteSql(db, "ALTER TABLE " + table + " ADD " + column + ";", "");
+        ExecuteSql(db, sql + ";", "");
+        for (const std::string& index : keys.IndexStatements(dialect, table)) {
+            db.ExecuteNoRows(index);
+        }
         ReloadTable(db, p[1], table);
     });
 }
@@ -150,12 +158,13 @@ void AddFieldAction(TADOForm& db, const ActionParams& p) {
 void CreateTableAction(TADOForm& db, const ActionParams& p) {
     WaitCursor wait;
     Reported([&] {
-        std::string constraints;
+        const ProviderDialect& dialect = db.Dialect();
+        TableKeys keys;
         std::string columns;
         size_t pos = 0;
         std::string definition;
         while (NextQuotedToken(p[2], pos, ';', definition)) {
-            const std::string column = FieldDefinitionToSql(definition, constraints, db.Dialect());
+            const std::string column = FieldDefinitionToSql(definition, keys, dialect);
             if (column.empty()) {
                 continue;
             }
@@ -167,12 +176,16 @@ void CreateTableAction(TADOForm& db, const ActionParams& p) {
         if (columns.empty()) {
             return;
         }
-        std::string sql = "CREATE TABLE " + SqlTableName(db, p[1]) + " (\r" + columns;
-        if (!constraints.empty()) {
+        const std::string table = SqlTableName(db, p[1]);
+        std::string sql = "CREATE TABLE " + table + " (\r" + columns;
+        if (const std::string constraints = keys.Constraints(dialect); !constraints.empty()) {
             sql += ",\r" + constraints;
         }
         sql += "\r );";
         db.ExecuteNoRows(sql);
+        for (const std::string& index : keys.IndexStatements(dialect, table)) {
+            db.ExecuteNoRows(index);
+        }
     });
 }
 
@@ -204,7 +217,7 @@ void DropFieldAction(TADOForm& db, const ActionParams& p) {
 void DropIndexAction(TADOForm& db, const ActionParams& p) {
     Reported([&] {
         const std::string sql =
-            "DROP INDEX " + SqlName(db.Dialect(), p[2]) + " ON " + SqlTableName(db, p[1]);
+            db.Dialect().DropIndexStatement(SqlName(db.Dialect(), p[2]), SqlTableName(db, p[1]));
         CommitTable(db, p[1]);
         ExecuteSql(db, sql, "");
     });

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cctype>
+#include <optional>
+#include <vector>
 
 namespace kx::plugin {
 
@@ -35,52 +37,6 @@ bool HasControlCharacter(std::string_view text) {
 [[noreturn]] void Refuse(std::string_view what, std::string_view text) {
     throw SqlTextError(std::string(what) + " " + std::string(text) +
                        " cannot be used in an SQL statement.");
-}
-
-enum TypeIndex {
-    tiString,
-    tiChar,
-    tiMemo,
-    tiBoolean,
-    tiInteger,
-    tiBigInt,
-    tiAutoInc,
-    tiCurrency,
-    tiFloat,
-    tiDate,
-    tiTime,
-    tiDateTime,
-    tiPicture,
-    tiCount
-};
-
-struct TypeWord {
-    const char* word;
-    const char* sql;
-};
-
-constexpr std::array<TypeWord, tiCount> kTypeWords = {{{"String", "VARCHAR"},
-                                                       {"Char", "CHAR"},
-                                                       {"Memo", "TEXT"},
-                                                       {"Boolean", "BIT"},
-                                                       {"Integer", "INT"},
-                                                       {"BigInt", "BIGINT"},
-                                                       {"AutoInc", "AUTOINC"},
-                                                       {"Currency", "CURRENCY"},
-                                                       {"Float", "FLOAT"},
-                                                       {"Date", "DATE"},
-                                                       {"Time", "TIME"},
-                                                       {"DateTime", "DATETIME"},
-                                                       {"Picture", "LONGBINARY"}}};
-
-// The index of a type word, or -1.
-int FindTypeWord(std::string_view word) {
-    for (size_t i = 0; i < kTypeWords.size(); ++i) {
-        if (SameText(word, kTypeWords[i].word)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
 }
 
 // "(50)", "(10,2)": digits, letters, blanks and commas in one pair of parentheses.
@@ -151,7 +107,82 @@ std::string QuoteText(std::string_view text) {
     return out + "'";
 }
 
+// A date-time default written as a literal ("#2024-01-31#", "2024-01-31
+// 12:00:00"): its text without the "#"s; nullopt for a word or call.
+std::optional<std::string> DateDefaultText(std::string_view value) {
+    std::string_view v = value;
+    if (v.size() >= 2 && v.front() == '#' && v.back() == '#') {
+        v = v.substr(1, v.size() - 2);
+    } else if (v.empty() || !std::isdigit(static_cast<unsigned char>(v.front()))) {
+        return std::nullopt;
+    }
+    for (unsigned char c : v) {
+        if (!std::isdigit(c) && std::string_view("/-:. ").find(c) == std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    return std::string(v);
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) {
+        out += (out.empty() ? "" : ", ") + n;
+    }
+    return out;
+}
+
 } // namespace
+
+std::vector<std::string> TableKeys::ConstraintList(const ProviderDialect& dialect) const {
+    std::vector<std::string> out;
+    if (!dialect.OnePrimaryKeyConstraint()) {
+        for (const Key& k : keys_) {
+            out.push_back((k.primary ? "PRIMARY KEY " : "KEY ") + k.name + " (" + k.name + ")");
+        }
+        return out;
+    }
+    std::vector<std::string> primary;
+    for (const Key& k : keys_) {
+        if (k.primary) {
+            primary.push_back(k.name);
+        }
+    }
+    if (!primary.empty()) {
+        out.push_back("PRIMARY KEY (" + JoinNames(primary) + ")");
+    }
+    if (!dialect.KeysAsIndexes()) {
+        for (const Key& k : keys_) {
+            if (!k.primary) {
+                out.push_back("KEY (" + k.name + ")");
+            }
+        }
+    }
+    return out;
+}
+
+std::string TableKeys::Constraints(const ProviderDialect& dialect) const {
+    std::string out;
+    for (const std::string& c : ConstraintList(dialect)) {
+        out += (out.empty() ? "" : ",\r") + c;
+    }
+    return out;
+}
+
+std::vector<std::string> TableKeys::IndexStatements(const ProviderDialect& dialect,
+                                                    const std::string& table) const {
+    std::vector<std::string> out;
+    if (!dialect.KeysAsIndexes()) {
+        return out;
+    }
+    for (const Key& k : keys_) {
+        if (!k.primary) {
+            // The server names the index; index names are shared by a schema.
+            out.push_back("CREATE INDEX ON " + table + " (" + k.name + ")");
+        }
+    }
+    return out;
+}
 
 bool IsPlainName(std::string_view name) {
     if (name.empty()) {
@@ -196,7 +227,7 @@ std::string SqlTableName(const TADOForm& db, std::string_view name) {
     return SqlName(db.Dialect(), name);
 }
 
-std::string FieldDefinitionToSql(std::string_view definition, std::string& constraints,
+std::string FieldDefinitionToSql(std::string_view definition, TableKeys& keys,
                                  const ProviderDialect& dialect) {
     // Leading blanks would take the place of the name ("a Integer; b String").
     const std::string text = Trim(definition);
@@ -221,75 +252,49 @@ std::string FieldDefinitionToSql(std::string_view definition, std::string& const
     if (!size.empty() && !IsSafeSizeSuffix(size)) {
         Refuse("The field size", size);
     }
-    const int found = FindTypeWord(typeWord);
-    const int index = found < 0 ? tiString : found;
-
-    std::string type;
-    std::string extras;
-    auto useWords = [&](const ColumnTypeWords& words) {
-        type = words.type;
-        extras = words.extras;
-        if (words.size) {
-            size = words.size;
-        }
-    };
-    switch (found) {
-    case tiAutoInc:
-        useWords(dialect.AutoIncType());
-        break;
-    case tiBigInt:
-        useWords(dialect.BigIntType());
-        break;
-    case tiCurrency:
-        useWords(dialect.CurrencyType());
-        break;
-    case tiPicture:
-        useWords(dialect.PictureType());
-        break;
-    case -1:
+    const std::optional<FieldWord> word = FindFieldWord(typeWord);
+    std::optional<ColumnType> column;
+    if (word) {
+        column = dialect.ColumnTypeOf(*word, size);
+    }
+    if (!column) {
+        // A word the provider takes as written, size and all.
         if (!IsSafeTypeWord(typeWord)) {
             Refuse("The field type", typeWord);
         }
-        type = typeWord;
-        break;
-    default:
-        type = kTypeWords[static_cast<size_t>(found)].sql;
-        break;
+        column = ColumnType{typeWord + size, "", dnText};
     }
-    if (dialect.DropsNumericSizes() &&
-        (found == tiInteger || found == tiBigInt || found == tiAutoInc || found == tiCurrency ||
-         found == tiFloat)) {
-        size.clear();
-    }
+    std::string extras = column->extras;
 
-    auto addConstraint = [&](const std::string& constraint) {
-        if (!constraints.empty()) {
-            constraints += ",\r";
-        }
-        constraints += constraint;
-    };
+    bool keyed = false;
     for (size_t i = 2; i < parts.size(); ++i) {
-        const std::string& word = parts[i];
-        if (word.empty()) {
+        const std::string& modifier = parts[i];
+        if (modifier.empty()) {
             continue;
         }
-        if (SameText(word, "Required") || SameText(word, "NotNull")) {
+        if (SameText(modifier, "Required") || SameText(modifier, "NotNull")) {
             extras += " NOT NULL";
-        } else if (SameText(word, "PrimaryKey")) {
+        } else if (SameText(modifier, "PrimaryKey")) {
+            keyed = true;
             if (dialect.KeysInColumn()) {
                 extras += " PRIMARY KEY";
             } else {
-                addConstraint("PRIMARY KEY " + name + " (" + name + ")");
+                keys.AddPrimary(name);
             }
-        } else if (SameText(word, "Key")) {
+        } else if (SameText(modifier, "Key")) {
+            keyed = true;
             if (dialect.KeysInColumn()) {
                 extras += " KEY";
             } else {
-                addConstraint("KEY " + name + " (" + name + ")");
+                keys.AddKey(name);
             }
-        } else if (word.size() >= 8 && SameText(word.substr(0, 8), "DEFAULT=")) {
-            std::string value = Unquote(word.substr(8), '"');
-            if (index == tiString || index == tiChar || index == tiMemo) {
+        } else if (modifier.size() >= 8 && SameText(modifier.substr(0, 8), "DEFAULT=")) {
+            std::string value = Unquote(modifier.substr(8), '"');
+            std::optional<std::string> date;
+            if (column->defaults == dnDate) {
+                date = DateDefaultText(value);
+            }
+            if (column->defaults == dnText) {
                 // Jet texts are split at ";" and double quotes protect them.
                 if (HasControlCharacter(value) ||
                     (dialect.SplitsStatements() &&
@@ -297,18 +302,23 @@ std::string FieldDefinitionToSql(std::string_view definition, std::string& const
                     Refuse("The default value", value);
                 }
                 value = QuoteText(value);
+            } else if (date) {
+                value = QuoteText(*date);
             } else if (!IsSafeBareDefault(value)) {
                 Refuse("The default value", value);
             }
             extras += " DEFAULT " + value;
         } else {
-            if (!IsWordText(word)) {
-                Refuse("The field modifier", word);
+            if (!IsWordText(modifier)) {
+                Refuse("The field modifier", modifier);
             }
-            extras += " " + UpperCase(word);
+            extras += " " + UpperCase(modifier);
         }
     }
-    return name + " " + type + size + extras;
+    if (word == fwAutoInc && !keyed && dialect.AutoIncNeedsKey()) {
+        keys.AddKey(name);
+    }
+    return name + " " + column->type + extras;
 }
 
 } // namespace kx::plugin

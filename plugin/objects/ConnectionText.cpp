@@ -42,6 +42,25 @@ ProviderKind DetectProviderKind(std::string_view provider, std::string_view conn
     return pkOther;
 }
 
+ProviderKind DetectProviderKind(std::string_view provider, std::string_view connectionText,
+                                std::string_view dbms) {
+    const ProviderKind kind = DetectProviderKind(provider, connectionText);
+    if (kind != pkOdbc && kind != pkOdbcSqlite) {
+        return kind;
+    }
+    const std::string name = UpperCase(dbms);
+    if (name.find("POSTGRESQL") != std::string::npos) {
+        return pkOdbcPostgres;
+    }
+    if (name.find("MARIADB") != std::string::npos || name.find("MYSQL") != std::string::npos) {
+        return pkOdbcMariaDb;
+    }
+    if (name.find("SQLITE") != std::string::npos) {
+        return pkOdbcSqlite;
+    }
+    return kind;
+}
+
 bool IsConnectionString(std::string_view text) {
     static constexpr std::array<std::string_view, 21> kNames = {
         "DRIVER=",        "PROVIDER=",   "FILE NAME=", "DSN=",      "SOURCE=",  "DRIVERID=",

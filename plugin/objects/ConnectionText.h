@@ -16,6 +16,11 @@ namespace kx::plugin {
 // pkOdbcSqlite for one beginning "MSDASQL" (SQLite when the text holds
 // SQLITE), else pkOther. Provider prefixes compare without regard to case.
 ProviderKind DetectProviderKind(std::string_view provider, std::string_view connectionText);
+// As above; an ODBC data store that names itself (dbms, the driver's
+// SQL_DBMS_NAME) PostgreSQL gives pkOdbcPostgres, MariaDB or MySQL
+// pkOdbcMariaDb, SQLite pkOdbcSqlite, whatever the connection text holds.
+ProviderKind DetectProviderKind(std::string_view provider, std::string_view connectionText,
+                                std::string_view dbms);
 
 // Whether the text holds one of the connection string item names
 // ("DRIVER=", "PROVIDER=", "DATA SOURCE=" through "SOURCE=", ...), any case.

@@ -68,7 +68,8 @@ void TADOForm::Connect() {
     cursor_ = server ? kx::data::CursorLocation::Server : kx::data::CursorLocation::Client;
     connection_.open(ToQString(stripped));
     SetVariable(StatusVariable(), LoadString(msConnected));
-    dialect_ = DetectProviderKind(connection_.provider().toStdString(), connectionText_);
+    dialect_ = DetectProviderKind(connection_.provider().toStdString(), connectionText_,
+                                  connection_.dbmsName().toStdString());
 }
 
 void TADOForm::Disconnect() {

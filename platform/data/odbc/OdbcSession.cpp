@@ -83,6 +83,7 @@ public:
     }
 
     QString providerName() const override { return QStringLiteral("MSDASQL.1"); }
+    QString dbmsName() const override { return dbms_; }
 
     Capabilities capabilities() const override {
         Capabilities c;

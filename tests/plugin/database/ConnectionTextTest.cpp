@@ -1,6 +1,7 @@
 // The texts of databases: provider kinds, CursorLocation items, connection
 // strings and file types, table names in SQL and their brackets.
 #include "plugin/objects/ConnectionText.h"
+#include "platform/dataset/FieldKind.h"
 #include "plugin/database/SqlStatements.h"
 #include "plugin/objects/DBForm.h"
 
@@ -34,6 +35,88 @@ TEST(DetectProviderKind, FollowsProviderAndConnectionText) {
     };
     for (const KindCase& c : cases) {
         EXPECT_EQ(DetectProviderKind(c.provider, c.text), c.kind) << c.provider << " | " << c.text;
+    }
+}
+
+struct DbmsCase {
+    const char* provider;
+    const char* text;
+    const char* dbms;
+    ProviderKind kind;
+};
+
+// The data store's own name wins over the connection text for ODBC only.
+TEST(DetectProviderKind, KnowsTheServerByTheNameItGives) {
+    const DbmsCase cases[] = {
+        {"MSDASQL.1", "Driver={PostgreSQL Unicode};Server=h;", "PostgreSQL", pkOdbcPostgres},
+        {"MSDASQL.1", "DSN=sales", "MariaDB", pkOdbcMariaDb},
+        {"MSDASQL.1", "DSN=sales", "MySQL", pkOdbcMariaDb},
+        {"MSDASQL.1", "DSN=sqlite_on_postgres", "PostgreSQL", pkOdbcPostgres},
+        {"MSDASQL.1", "DSN=x", "SQLite", pkOdbcSqlite},
+        {"MSDASQL.1", "Driver=SQLite3;Database=a.db", "", pkOdbcSqlite},
+        {"MSDASQL.1", "DSN=x", "Microsoft SQL Server", pkOdbc},
+        {"MSDASQL.1", "DSN=x", "", pkOdbc},
+        // A genuine Access file opened through ODBC keeps Jet's provider name.
+        {"Microsoft.Jet.OLEDB.4.0", "Data Source=a.mdb", "MDBTools", pkJet},
+        {"SQLOLEDB", "Provider=SQLOLEDB", "PostgreSQL", pkOther},
+    };
+    for (const DbmsCase& c : cases) {
+        EXPECT_EQ(DetectProviderKind(c.provider, c.text, c.dbms), c.kind)
+            << c.provider << " | " << c.text << " | " << c.dbms;
+    }
+}
+
+// Every field kind that has a column type maps to the field word of its own
+// name (Char, the 8-bit text, to String), so that described fields make the
+// same columns again.
+TEST(FieldWords, FollowTheFieldKindNames) {
+    for (int kind = 0; kind < kx::dataset::FieldKindCount; ++kind) {
+        const std::optional<FieldWord> word = FieldWordOfKind(kind);
+        const std::string name = kx::dataset::FieldKindName(kind).toStdString();
+        SCOPED_TRACE(name);
+        if (!word) {
+            EXPECT_FALSE(FindFieldWord(name)) << "a field word without its kind";
+            continue;
+        }
+        EXPECT_EQ(FieldWordName(*word), kind == kx::dataset::ftChar ? "String" : name);
+        EXPECT_EQ(FindFieldWord(name), kind == kx::dataset::ftChar ? fwChar : *word);
+    }
+    EXPECT_EQ(FindFieldWord("autoinc"), fwAutoInc);
+    EXPECT_FALSE(FindFieldWord("Decimal"));
+    // Every word has a column type on each server.
+    for (int w = 0; w < fwCount; ++w) {
+        for (ProviderKind kind : {pkOdbcPostgres, pkOdbcMariaDb}) {
+            const std::optional<ColumnType> type =
+                ProviderDialect(kind).ColumnTypeOf(static_cast<FieldWord>(w), "");
+            ASSERT_TRUE(type) << FieldWordName(static_cast<FieldWord>(w));
+            EXPECT_FALSE(type->type.empty());
+        }
+    }
+}
+
+struct IndexCase {
+    ProviderKind kind;
+    bool unique;
+    bool primary;
+    const char* create;
+    const char* drop;
+};
+
+TEST(ProviderDialect, WritesIndexStatementsInEachServersSyntax) {
+    const IndexCase cases[] = {
+        {pkJet, false, false, "CREATE INDEX i ON t (a,b)", "DROP INDEX i ON t"},
+        {pkJet, true, true, "CREATE UNIQUE INDEX i ON t (a,b) WITH PRIMARY", "DROP INDEX i ON t"},
+        {pkOdbcPostgres, true, false, "CREATE UNIQUE INDEX i ON t (a,b)", "DROP INDEX i"},
+        {pkOdbcPostgres, false, true, "ALTER TABLE t ADD CONSTRAINT i PRIMARY KEY (a,b)",
+         "DROP INDEX i"},
+        {pkOdbcMariaDb, false, false, "CREATE INDEX i ON t (a,b)", "DROP INDEX i ON t"},
+        {pkOdbcMariaDb, false, true, "ALTER TABLE t ADD CONSTRAINT i PRIMARY KEY (a,b)",
+         "DROP INDEX i ON t"},
+    };
+    for (const IndexCase& c : cases) {
+        const ProviderDialect d(c.kind);
+        EXPECT_EQ(d.CreateIndexStatement("i", "t", "a,b", c.unique, c.primary), c.create);
+        EXPECT_EQ(d.DropIndexStatement("i", "t"), c.drop);
     }
 }
 
@@ -167,6 +250,11 @@ TEST(BracketTableName, BracketsAllButPlainWordsAndDoublesTheClosingBracket) {
     for (const auto& c : cases) {
         EXPECT_EQ(BracketTableName(db, c.name), c.sql) << c.name;
     }
+    // The servers take no brackets: their own quotes, doubled inside.
+    EXPECT_EQ(ProviderDialect(pkOdbcPostgres).TableName("Order \"Lines\""),
+              "\"Order \"\"Lines\"\"\"");
+    EXPECT_EQ(ProviderDialect(pkOdbcMariaDb).TableName("a` ; DROP"), "`a`` ; DROP`");
+    EXPECT_EQ(ProviderDialect(pkOdbcMariaDb).TableName("dbo.Orders"), "dbo.Orders");
 }
 
 } // namespace
