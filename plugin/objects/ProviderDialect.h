@@ -151,12 +151,10 @@ public:
     // display format tells which editor fits it.
     bool OneDateTimeType() const;
 
-    // --- Copying tables ------------------------------------------------------
-    // The column type for a field kind of the given size (characters, bytes)
-    // or precision and scale.
-    std::string ServerColumnType(int kind, int size, int precision, int scale) const;
-    // The statement that makes the table's AutoInc column give next as its
-    // following number; empty where nothing needs to be said.
+    // --- Copying tables -------------------------------------------------------
+    // The statement that makes the AutoInc column of table give next as its
+    // following number (setval on PostgreSQL's identity sequence, MariaDB's
+    // AUTO_INCREMENT); empty where this provider has none to say.
     std::string AutoIncContinueStatement(std::string_view table, std::string_view column,
                                          std::int64_t next) const;
 

@@ -116,8 +116,15 @@ int run(Options& o) {
                      "an ODBC data source\n";
         return 1;
     }
-    const kx::plugin::ProviderKind kind =
-        kx::plugin::DetectProviderKind(target.provider().toStdString(), targetText.toStdString());
+    const kx::plugin::ProviderKind kind = kx::plugin::DetectProviderKind(
+        target.provider().toStdString(), targetText.toStdString(), target.dbmsName().toStdString());
+    if (kind != kx::plugin::pkOdbcPostgres && kind != kx::plugin::pkOdbcMariaDb) {
+        std::cerr << "kxmigrate: the data source is "
+                  << (target.dbmsName().isEmpty() ? std::string("of an unknown kind")
+                                                  : target.dbmsName().toStdString())
+                  << "; PostgreSQL and MariaDB (or MySQL) are supported\n";
+        return 1;
+    }
     kx::migrate::TableCopy copy(source, target, kind, o.copy);
     copy.onProgress = [](const QString& table, qint64 done, qint64 total) {
         std::cerr << "kxmigrate: " << table.toStdString() << ": " << done;

@@ -2,11 +2,13 @@
 
 #include "platform/data/DataError.h"
 #include "platform/dataset/Field.h"
+#include "platform/dataset/FieldKind.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace kx::migrate {
 
@@ -28,11 +30,23 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The server's column type for a source column: its field kind and size,
-// as the dialect writes them.
+// The server's column type for a source column: the field word of its
+// field kind, with the size the data set layer reports, as the dialect
+// writes them.
 QString columnType(const plugin::ProviderDialect& dialect, const Column& c) {
     const dataset::FieldKind kind = dataset::Field::KindForColumn(c);
-    return text(dialect.ServerColumnType(kind, c.definedSize, c.precision, c.scale));
+    const std::optional<plugin::FieldWord> word = plugin::FieldWordOfKind(kind);
+    std::string size;
+    if (kind == dataset::ftBCD || kind == dataset::ftFMTBcd)
+        size = "(" + std::to_string(c.precision) + "," + std::to_string(c.scale) + ")";
+    else if (c.definedSize > 0 && !c.isLong)
+        size = "(" + std::to_string(c.definedSize) + ")";
+    const std::optional<plugin::ColumnType> type =
+        word ? dialect.ColumnTypeOf(*word, size) : std::nullopt;
+    if (!type)
+        throw DataError(QStringLiteral("The column %1 (%2) has no type on this server.")
+                            .arg(c.name, dataset::FieldKindName(kind)));
+    return text(type->type + type->extras);
 }
 
 } // namespace
@@ -149,6 +163,12 @@ void TableCopy::CreateTable(const QString& table, const QList<Column>& columns,
         if (!c.nullable && !c.autoIncrement)
             def += QStringLiteral(" NOT NULL");
         defs << def;
+        // MariaDB makes no AUTO_INCREMENT column that leads no key.
+        const bool leadsAKey = std::any_of(indexes.begin(), indexes.end(), [&](const Index& i) {
+            return !i.columns.isEmpty() && i.columns.first() == c.name;
+        });
+        if (c.autoIncrement && dialect_.AutoIncNeedsKey() && !leadsAKey)
+            defs << QStringLiteral("KEY (%1)").arg(text(Name(c.name)));
     }
     for (const Index& i : indexes) {
         if (!i.primary)
@@ -167,10 +187,9 @@ void TableCopy::CreateTable(const QString& table, const QList<Column>& columns,
         for (const QString& k : i.columns)
             keys << text(Name(k));
         // Index names are unique per schema on some servers, per table on others.
-        target_.execute(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                            .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(),
-                                 text(Name(table + u'_' + i.name)), text(Name(table)),
-                                 keys.join(QStringLiteral(", "))));
+        target_.execute(text(dialect_.CreateIndexStatement(
+            Name(table + u'_' + i.name), Name(table), keys.join(QStringLiteral(", ")).toStdString(),
+            i.unique, false)));
     }
 }
 
