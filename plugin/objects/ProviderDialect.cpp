@@ -400,12 +400,13 @@ bool ProviderDialect::OneDateTimeType() const {
 std::string ProviderDialect::AutoIncContinueStatement(std::string_view table,
                                                       std::string_view column,
                                                       std::int64_t next) const {
+    if (kind_ != pkOdbcPostgres && kind_ != pkOdbcMariaDb) {
+        return {};
+    }
+    // Both servers can enclose any name.
     const std::string quotedTable = *EncloseName(table);
     if (kind_ == pkOdbcMariaDb) {
         return "ALTER TABLE " + quotedTable + " AUTO_INCREMENT = " + std::to_string(next);
-    }
-    if (kind_ != pkOdbcPostgres) {
-        return {};
     }
     // The table name is read as SQL (quoted, case kept), the column name as
     // it is; both travel as text literals.
