@@ -1,34 +1,19 @@
 # Sourced by scripts/test.sh: a throwaway PostgreSQL 15 cluster on 127.0.0.1 (trust
-# authentication, fsync off) and a private ODBC driver list with logging off, for the
-# data access tests. Exports KX_TEST_PG_ODBC (an ODBC connection string), ODBCSYSINI
-# and ODBCINI; the cluster is stopped by its process id at exit, also when tests fail.
+# authentication, fsync off) and its driver in the private ODBC driver list
+# (scripts/lib/odbc.sh), for the data access tests. Exports KX_TEST_PG_ODBC (an ODBC
+# connection string), ODBCSYSINI and ODBCINI; the cluster is stopped by its process id
+# at exit, also when tests fail.
 # shellcheck source=../lib/at-exit.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/at-exit.sh"
+# shellcheck source=../lib/odbc.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/odbc.sh"
 kx_postgres_start() {
     local bin=/usr/lib/postgresql/15/bin
     [ -x "$bin/initdb" ] || { echo "postgres service: $bin/initdb missing" >&2; return 0; }
     local dir
     dir=$(mktemp -d /tmp/kx-pg.XXXXXX)
     chmod 755 "$dir"
-    # The driver list: Debian's odbcinst.ini turns on CommLog, which leaves a log
-    # file in the temporary folder on every disconnect.
-    mkdir -p "$dir/odbc"
-    local odbclib=/usr/lib/x86_64-linux-gnu/odbc
-    cat >"$dir/odbc/odbcinst.ini" <<INI
-[PostgreSQL Unicode]
-Driver=$odbclib/psqlodbcw.so
-Debug=0
-CommLog=0
-
-[SQLite3]
-Driver=$odbclib/libsqlite3odbc.so
-
-[MDBTools]
-Driver=$odbclib/libmdbodbc.so
-INI
-    : >"$dir/odbc/odbc.ini"
-    export ODBCSYSINI="$dir/odbc"
-    export ODBCINI="$dir/odbc/odbc.ini"
+    kx_odbc_driver "PostgreSQL Unicode" "$KX_ODBC_LIB/psqlodbcw.so" Debug=0 CommLog=0
     kx_at_exit "kx_postgres_stop '$dir'"
 
     local as_pg=()

@@ -159,7 +159,7 @@ public:
         }
         Stmt st(dbc_);
         std::vector<Bound> bound;
-        execute(st, sql, params, bound);
+        execute(st, sql, params, bound, utf8Outputs());
         SQLRETURN rc;
         std::unique_ptr<RecordSet> result;
         // Rows first, then the remaining results; output parameters are set
@@ -219,6 +219,9 @@ public:
     // Whether an INSERT may end with RETURNING, to read back the row as
     // stored (generated keys, defaults) where nothing else finds it.
     bool insertReturning() const { return dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive); }
+    // MariaDB's driver writes output texts in UTF-8 whatever C type they are
+    // bound with, so they are bound as such.
+    bool utf8Outputs() const { return dbms_.contains(u"MariaDB", Qt::CaseInsensitive); }
 
     std::unique_ptr<RecordSet> schema(SchemaKind kind, const QList<Value>& r) override {
         return std::make_unique<ClientRecordSet>(schemaColumns(kind), catalog(kind, r));

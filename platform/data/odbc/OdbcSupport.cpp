@@ -290,7 +290,8 @@ QList<QVector<Value>> fetchAll(Stmt& st, const QList<Column>& cols) {
     return rows;
 }
 
-void bindParameters(Stmt& st, QList<Parameter>& params, std::vector<Bound>& bound) {
+void bindParameters(Stmt& st, QList<Parameter>& params, std::vector<Bound>& bound,
+                    bool utf8Outputs) {
     bound.resize(std::size_t(params.size()));
     for (int i = 0; i < params.size(); ++i) {
         Parameter& p = params[i];
@@ -374,14 +375,23 @@ void bindParameters(Stmt& st, QList<Parameter>& params, std::vector<Bound>& boun
             std::size_t chars = std::max<std::size_t>(
                 std::size_t(s.size()),
                 std::size_t(p.size > 0 ? p.size : (in && io == SQL_PARAM_INPUT ? 1 : 4000)));
-            b.buf.assign((chars + 1) * sizeof(SQLWCHAR), 0);
-            memcpy(b.buf.data(), s.utf16(), std::size_t(s.size()) * sizeof(SQLWCHAR));
             if (!colSize)
                 colSize = chars;
+            if (utf8Outputs && io != SQL_PARAM_INPUT) {
+                ctype = SQL_C_CHAR;
+                b.utf8 = true;
+                const QByteArray bytes = s.toUtf8();
+                b.buf.assign(chars * 4 + 1, 0); // up to four bytes a character
+                memcpy(b.buf.data(), bytes.constData(), std::size_t(bytes.size()));
+                b.ind = SQLLEN(bytes.size());
+                break;
+            }
+            b.buf.assign((chars + 1) * sizeof(SQLWCHAR), 0);
+            memcpy(b.buf.data(), s.utf16(), std::size_t(s.size()) * sizeof(SQLWCHAR));
             b.ind = SQLLEN(s.size() * qsizetype(sizeof(SQLWCHAR)));
         }
         }
-        if (ctype != SQL_C_WCHAR && ctype != SQL_C_BINARY)
+        if (ctype != SQL_C_WCHAR && ctype != SQL_C_CHAR && ctype != SQL_C_BINARY)
             b.ind = SQLLEN(b.buf.size());
         if (!in || v.isNull())
             b.ind = in ? SQL_NULL_DATA : 0;
@@ -439,9 +449,16 @@ void readOutputs(QList<Parameter>& params, std::vector<Bound>& bound) {
                 QByteArray(b.buf.data(), qsizetype(std::min<SQLLEN>(b.ind, SQLLEN(b.buf.size()))));
             break;
         default: {
-            qsizetype chars = std::min<qsizetype>(qsizetype(b.ind / SQLLEN(sizeof(SQLWCHAR))),
-                                                  qsizetype(b.buf.size() / sizeof(SQLWCHAR)) - 1);
-            QString s = fromWide(reinterpret_cast<const SQLWCHAR*>(b.buf.data()), chars);
+            QString s;
+            if (b.utf8) {
+                s = QString::fromUtf8(b.buf.data(),
+                                      qsizetype(std::min<SQLLEN>(b.ind, SQLLEN(b.buf.size()) - 1)));
+            } else {
+                qsizetype chars =
+                    std::min<qsizetype>(qsizetype(b.ind / SQLLEN(sizeof(SQLWCHAR))),
+                                        qsizetype(b.buf.size() / sizeof(SQLWCHAR)) - 1);
+                s = fromWide(reinterpret_cast<const SQLWCHAR*>(b.buf.data()), chars);
+            }
             try {
                 p.value = coerceValue(s, p.type);
             } catch (const DataError&) {
@@ -510,7 +527,8 @@ int LinkPool::inUse() const {
     return inUse_;
 }
 
-void execute(Stmt& st, const QString& sql, QList<Parameter>& params, std::vector<Bound>& bound) {
+void execute(Stmt& st, const QString& sql, QList<Parameter>& params, std::vector<Bound>& bound,
+             bool utf8Outputs) {
     std::u16string text = wide(sql);
     SQLRETURN rc;
     if (!params.isEmpty()) {
@@ -519,7 +537,7 @@ void execute(Stmt& st, const QString& sql, QList<Parameter>& params, std::vector
         SQLNumParams(st.h, &markers);
         if (markers > params.size())
             throw DataError(QStringLiteral("No value given for one or more required parameters."));
-        bindParameters(st, params, bound);
+        bindParameters(st, params, bound, utf8Outputs);
         rc = SQLExecute(st.h);
     } else {
         rc = SQLExecDirectW(st.h, w(text), SQLINTEGER(text.size()));

@@ -99,11 +99,16 @@ QList<QVector<Value>> fetchAll(Stmt& st, const QList<Column>& cols);
 struct Bound {
     SQLLEN ind = 0;
     std::vector<char> buf;
+    bool utf8 = false; // text read back as UTF-8 (SQL_C_CHAR) rather than UTF-16
 };
-void bindParameters(Stmt& st, QList<Parameter>& params, std::vector<Bound>& bound);
+// Binds params to st's markers. utf8Outputs: output texts are taken as UTF-8
+// (SQL_C_CHAR), for drivers that write UTF-8 into SQL_C_WCHAR outputs.
+void bindParameters(Stmt& st, QList<Parameter>& params, std::vector<Bound>& bound,
+                    bool utf8Outputs = false);
 // Runs sql on st with params bound to its markers (buffers in bound); throws
 // DataError with the driver's text, also when markers outnumber params.
-void execute(Stmt& st, const QString& sql, QList<Parameter>& params, std::vector<Bound>& bound);
+void execute(Stmt& st, const QString& sql, QList<Parameter>& params, std::vector<Bound>& bound,
+             bool utf8Outputs = false);
 // Stores output values of bound back into params.
 void readOutputs(QList<Parameter>& params, std::vector<Bound>& bound);
 

@@ -1,11 +1,12 @@
 // One body per behaviour, run against every provider: the embedded engine
-// (plain and with a password), PostgreSQL through ODBC and SQLite through
-// ODBC. What a provider cannot do it says through its capability flags.
+// (plain and with a password), PostgreSQL, MariaDB and SQLite through ODBC.
+// What a provider cannot do it says through its capability flags.
 #include "platform/data/Command.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/Services.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -18,7 +19,10 @@ namespace {
 
 struct ProviderCase {
     const char* name;
-    // Makes a fresh data source in dir; empty when the service is missing.
+    // The variable of the server's connection text (scripts/services/);
+    // nullptr for a data source made in a folder of the test's own.
+    const char* service;
+    // Makes a fresh data source in dir.
     std::function<QString(const QString& dir)> connect;
     const char* provider;
     // Procedure with an input, an input-output and an output parameter that
@@ -44,16 +48,22 @@ QString freshJet(const QString& dir, const QString& password) {
 }
 
 const ProviderCase providers[] = {
-    {"EmbeddedPlain", [](const QString& d) { return freshJet(d, {}); }, "Microsoft.Jet.OLEDB.4.0",
-     "", "CURRENCY; DOUBLE; DATETIME; LONGBINARY; BIT; MEMO"},
-    {"EmbeddedPassword", [](const QString& d) { return freshJet(d, QStringLiteral("pw")); },
+    {"EmbeddedPlain", nullptr, [](const QString& d) { return freshJet(d, {}); },
      "Microsoft.Jet.OLEDB.4.0", "", "CURRENCY; DOUBLE; DATETIME; LONGBINARY; BIT; MEMO"},
-    {"PostgresOdbc", [](const QString&) { return qEnvironmentVariable("KX_TEST_PG_ODBC"); },
-     "MSDASQL.1",
+    {"EmbeddedPassword", nullptr,
+     [](const QString& d) { return freshJet(d, QStringLiteral("pw")); }, "Microsoft.Jet.OLEDB.4.0",
+     "", "CURRENCY; DOUBLE; DATETIME; LONGBINARY; BIT; MEMO"},
+    {"PostgresOdbc", "KX_TEST_PG_ODBC",
+     [](const QString&) { return qEnvironmentVariable("KX_TEST_PG_ODBC"); }, "MSDASQL.1",
      "CREATE PROCEDURE %1(a integer, INOUT b integer, OUT c varchar) LANGUAGE plpgsql AS $$ "
      "BEGIN b := b + a; c := 'done ' || a; END $$",
      "NUMERIC(19,4); DOUBLE PRECISION; TIMESTAMP; BYTEA; BOOLEAN; TEXT"},
-    {"SqliteOdbc",
+    {"MariaDbOdbc", "KX_TEST_MARIADB_ODBC",
+     [](const QString&) { return qEnvironmentVariable("KX_TEST_MARIADB_ODBC"); }, "MSDASQL.1",
+     "CREATE PROCEDURE %1(IN a INT, INOUT b INT, OUT c VARCHAR(20)) BEGIN SET b = b + a; "
+     "SET c = CONCAT('done ', a); SELECT a AS x; END",
+     "DECIMAL(19,4); DOUBLE; DATETIME; LONGBLOB; BIT; LONGTEXT"},
+    {"SqliteOdbc", nullptr,
      [](const QString& d) { return QStringLiteral("Driver=SQLite3;Database=%1/o.db;").arg(d); },
      "MSDASQL.1", "", "NUMERIC; DOUBLE; TIMESTAMP; BLOB; BOOLEAN; TEXT"},
 };
@@ -65,11 +75,11 @@ protected:
     QString people; // a table name of this test's own
 
     void SetUp() override {
-        QString cs = GetParam().connect(dir.path());
-        ASSERT_FALSE(cs.isEmpty())
-            << "KX_TEST_PG_ODBC is not set: run scripts/test.sh, which starts "
-               "scripts/services/postgres.sh";
-        c.open(cs);
+        if (GetParam().service) {
+            QString ignored;
+            KX_REQUIRE_SERVICE(ignored, GetParam().service);
+        }
+        c.open(GetParam().connect(dir.path()));
         people = QStringLiteral("people_%1")
                      .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
         c.execute(

@@ -1,15 +1,18 @@
 // The schema actions through the test host: tables, views, fields and indexes
 // created, listed, tested and dropped on the embedded engine, and the same
-// on PostgreSQL through ODBC (scripts/services/postgres.sh).
+// on PostgreSQL and MariaDB through ODBC (scripts/services/).
 #include "platform/data/Connection.h"
 #include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/Services.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -286,5 +289,196 @@ TEST_F(SchemaActions, PostgresThroughOdbc) {
     Exec("vrnCloseTable", {"PG", "kx_schema_t"});
     EXPECT_EQ(Error(), "The table kx_schema_t is not open.");
 }
+
+// --- One table of schema steps over every server ----------------------------
+
+struct Backend {
+    const char* name;
+    const char* service; // nullptr: the embedded engine in a file of the test's own
+    char open;           // how the backend encloses a name: '[', '"' or '`'
+};
+
+const Backend kBackends[] = {
+    {"Embedded", nullptr, '['},
+    {"PostgresOdbc", "KX_TEST_PG_ODBC", '"'},
+    {"MariaDbOdbc", "KX_TEST_MARIADB_ODBC", '`'},
+};
+
+// One action and what it must give on each backend (embedded, PostgreSQL,
+// MariaDB; nullptr: as on the embedded engine). An action whose last
+// parameter is "Out" gives what it wrote there; action "=" gives the host
+// variable named by its one parameter; any other gives [vrnError], where "!"
+// stands for any error. In parameters and results {a} is a table name with a
+// blank, {b} a plain one, {v} a view and {i} an index name, all of this run;
+// {A} and {V} are {a} and {v} enclosed the backend's way.
+struct SchemaStep {
+    const char* action;
+    std::vector<std::string> params;
+    std::array<const char*, 3> expected;
+};
+
+class SchemaOnEveryServer : public ::testing::TestWithParam<Backend> {
+protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "kx_database_schema_test";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        std::string cs;
+        if (GetParam().service) {
+            QString text;
+            KX_REQUIRE_SERVICE(text, GetParam().service);
+            cs = text.toStdString();
+        } else {
+            ASSERT_TRUE(dir_.isValid());
+            const QString path = dir_.filePath("servers.mdb");
+            kx::data::createDatabase("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+            cs = path.toStdString();
+        }
+        FakeHost::Options o;
+        o.unloadAtEnd = false;
+        host_ = std::make_unique<FakeHost>(o);
+        ASSERT_TRUE(host_->exec("vrnOpenDatabase", {"DB", cs}));
+        ASSERT_EQ(host_->variable("[vrnError]"), "");
+        // Tests of other programs may use the same server at the same time.
+        const std::string run =
+            QString::number(QRandomGenerator::global()->generate(), 36).toStdString();
+        names_ = {{"{a}", "kx t" + run},
+                  {"{b}", "kx_b" + run},
+                  {"{v}", "kx v" + run},
+                  {"{i}", "kx_i" + run}};
+        names_.push_back({"{A}", Enclose(names_[0].second)});
+        names_.push_back({"{V}", Enclose(names_[2].second)});
+    }
+    void TearDown() override {
+        if (!host_) {
+            return;
+        }
+        // Whatever a failed step left behind on a shared server.
+        host_->exec("vrnExecSQL", {"DB", Fill("DROP VIEW {V}"), ""});
+        for (const char* table : {"{a}", "{b}"}) {
+            host_->exec("vrnDropTable", {"DB", Fill(table)});
+        }
+        host_->message(2);
+        host_.reset();
+    }
+
+    std::string Enclose(const std::string& name) const {
+        const char open = GetParam().open;
+        const char close = open == '[' ? ']' : open;
+        return open + name + close;
+    }
+    std::string Fill(std::string text) const {
+        for (const auto& [mark, name] : names_) {
+            for (size_t at = text.find(mark); at != std::string::npos;
+                 at = text.find(mark, at + name.size())) {
+                text.replace(at, mark.size(), name);
+            }
+        }
+        return text;
+    }
+    // What step gives on this backend (see SchemaStep).
+    std::string Run(const SchemaStep& step) {
+        std::vector<std::string> params{"DB"};
+        for (const std::string& p : step.params) {
+            params.push_back(Fill(p));
+        }
+        if (std::string(step.action) == "=") {
+            return host_->variable(params[1]);
+        }
+        host_->variables.erase("Out");
+        host_->exec(step.action, params);
+        if (params.back() == "Out") {
+            return host_->variable("Out");
+        }
+        const std::string error = host_->variable("[vrnError]");
+        return error.empty() ? "" : "!" + error;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<FakeHost> host_;
+    std::vector<std::pair<std::string, std::string>> names_;
+};
+
+TEST_P(SchemaOnEveryServer, RunsTheSchemaActionsInItsOwnSyntax) {
+    const char* const words =
+        "ID AutoInc PrimaryKey;S String(20) Required DEFAULT=abc;N Integer Key;SI SmallInt;"
+        "W Word;F Float;C Currency;B BCD(2);L Boolean DEFAULT=True;D Date;T Time;DT DateTime;"
+        "M Memo;P Picture;BI BigInt";
+    const SchemaStep steps[] = {
+        // Every field word makes a column that describes itself in the same word.
+        {"vrnCreateTable", {"{a}", words}, {""}},
+        {"vrnTableExists", {"{a}", "Out"}, {"True"}},
+        {"vrnOpenTable", {"{a}", ""}, {""}},
+        {"vrnGetFieldDefs", {"{a}", "|", "Out"}, {"?"}},
+        {"vrnExecSQL",
+         {"INSERT INTO {A} (S, N, L, C, DT) VALUES ('x', 7, TRUE, 12.5, '2024-03-05 10:20:30')",
+          ""},
+         {""}},
+        // Names with a blank in the statements that reload a table.
+        {"vrnQuery", {"{a}", "N = 7"}, {""}},
+        {"=", {"DB.{a}.S"}, {"x"}},
+        {"=", {"DB.{a}.ID"}, {"1"}},
+        {"=", {"DB.{a}.L"}, {"?"}},
+        {"=", {"DB.{a}.C"}, {"?"}},
+        {"=", {"DB.{a}.DT"}, {"?"}},
+        {"vrnQuery", {"{a}", "N = 8"}, {""}},
+        {"=", {"DB.{a}.S"}, {""}},
+        {"vrnShowAll", {"{a}"}, {""}},
+        {"=", {"DB.{a}.S"}, {"x"}},
+        // Indexes: made, listed and dropped in each server's syntax.
+        {"vrnCreateIndex", {"{a}", "S;N", "{i}", "Unique=Yes"}, {""}},
+        {"vrnGetIndexNames", {"{a}", ",", "Out"}, {"?"}},
+        {"vrnDropIndex", {"{a}", "{i}"}, {""}},
+        {"vrnGetIndexNames", {"{a}", ",", "Out"}, {"?"}},
+        // Fields with a blank, added and dropped while the table is open.
+        {"vrnAddField", {"{a}", "Due Date", "DateTime"}, {""}},
+        {"vrnFieldExists", {"{a}", "Due Date", "Out"}, {"True"}},
+        {"vrnGetFieldNames",
+         {"{a}", ",", "Out"},
+         {"ID,S,N,SI,W,F,C,B,L,D,T,DT,M,P,BI,\"Due Date\""}},
+        {"vrnDropField", {"{a}", "Due Date"}, {""}},
+        {"vrnFieldExists", {"{a}", "Due Date", "Out"}, {"False"}},
+        // Views with a blank.
+        {"vrnCreateView", {"{a}", "{v}"}, {""}},
+        {"vrnTableExists", {"{v}", "Out"}, {"True"}},
+        {"vrnExecSQL", {"DROP VIEW {V}", ""}, {""}},
+        {"vrnDropTable", {"{a}"}, {""}},
+        {"vrnTableExists", {"{a}", "Out"}, {"False"}},
+        // Several PrimaryKey fields make one key on the servers; Jet takes
+        // one PRIMARY KEY per table.
+        {"vrnCreateTable",
+         {"{b}", "A Integer PrimaryKey;B Integer PrimaryKey;X AutoInc"},
+         {"?", "", ""}},
+        {"vrnDropTable", {"{b}"}, {"?", "", ""}},
+        // A primary index on a table that had none.
+        {"vrnCreateTable", {"{b}", "K Integer Required;V String(5)"}, {""}},
+        {"vrnCreateIndex", {"{b}", "K", "{i}", "PrimaryIndex=Yes"}, {""}},
+        {"vrnOpenTable", {"{b}", ""}, {""}},
+        {"vrnGetFieldDefs", {"{b}", "|", "Out"}, {"?"}},
+        {"vrnDropTable", {"{b}"}, {""}},
+    };
+    const int backend = static_cast<int>(&GetParam() - kBackends);
+    for (size_t n = 0; n < std::size(steps); ++n) {
+        const SchemaStep& step = steps[n];
+        SCOPED_TRACE("step " + std::to_string(n + 1) + ": " + step.action + " " +
+                     (step.params.empty() ? "" : step.params[0]));
+        const char* expected = step.expected[backend] ? step.expected[backend] : step.expected[0];
+        const std::string got = Run(step);
+        if (std::string(expected) == "!") {
+            EXPECT_EQ(got.substr(0, 1), "!") << got;
+        } else {
+            EXPECT_EQ(got, Fill(expected));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SchemaOnEveryServer, ::testing::ValuesIn(kBackends),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
