@@ -424,4 +424,10 @@ std::string ProviderDialect::AutoIncContinueStatement(std::string_view table,
            "), " + std::to_string(next - 1) + ")";
 }
 
+int ProviderDialect::RowTextCharacters() const {
+    // 65,535 bytes, four a character in utf8mb4, less two length bytes a
+    // column and room for the row's other columns.
+    return kind_ == pkOdbcMariaDb ? 15000 : 0;
+}
+
 } // namespace kx::plugin

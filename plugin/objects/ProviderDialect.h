@@ -157,6 +157,11 @@ public:
     // AUTO_INCREMENT); empty where this provider has none to say.
     std::string AutoIncContinueStatement(std::string_view table, std::string_view column,
                                          std::int64_t next) const;
+    // How many characters the String and Char columns of one table may hold
+    // together before the provider refuses the table for its row size
+    // (MariaDB counts four bytes a character against 65,535 a row; long text
+    // counts next to nothing); 0 where no such limit applies.
+    int RowTextCharacters() const;
 
 private:
     bool IsJet() const;

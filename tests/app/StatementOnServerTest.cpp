@@ -1,5 +1,5 @@
 // The statement application on a database server: the statement database is
-// copied to a fresh database on the throwaway PostgreSQL with kxmigrate, the
+// copied to a fresh database on the throwaway PostgreSQL (and MariaDB) with kxmigrate, the
 // publication script is made with that connection text in place of the
 // database file (nothing else of the application changes), and the headless
 // batch adds and saves a statement and prints the three pages from there.
@@ -7,6 +7,7 @@
 #include "tests/app/StatementBatch.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ServerDatabase.h"
+#include "tests/support/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -140,24 +144,33 @@ void prepare(ServerRun& run, const QString& serverText) {
                                   env, &run.playerExit, run.app.path());
 }
 
-class StatementOnServer : public ::testing::Test {
-protected:
-    static std::unique_ptr<ServerRun> run_;
+struct Server {
+    const char* name;
+    const char* variable;
+};
 
-    static void TearDownTestSuite() { run_.reset(); }
+void PrintTo(const Server& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class StatementOnServer : public ::testing::TestWithParam<Server> {
+protected:
+    static std::map<std::string, std::unique_ptr<ServerRun>> runs_;
+
+    static void TearDownTestSuite() { runs_.clear(); }
 
     void SetUp() override {
-        const QString text = kx::test::ServerConnectionText("KX_TEST_PG_ODBC");
-        if (text.isEmpty())
-            GTEST_SKIP() << "KX_TEST_PG_ODBC is not set (scripts/test.sh sets it)";
-        if (!run_) {
-            run_ = std::make_unique<ServerRun>();
-            prepare(*run_, text);
+        QString text;
+        KX_REQUIRE_SERVICE(text, GetParam().variable);
+        std::unique_ptr<ServerRun>& run = runs_[GetParam().name];
+        if (!run) {
+            run = std::make_unique<ServerRun>();
+            prepare(*run, text);
         }
-        ASSERT_TRUE(run_->problem.isEmpty()) << run_->problem.toStdString();
+        ASSERT_TRUE(run->problem.isEmpty()) << run->problem.toStdString();
     }
 
-    const ServerRun& run() const { return *run_; }
+    const ServerRun& run() const { return *runs_.at(GetParam().name); }
 
     QList<PdfWord> page(const char* pdf) {
         const QString path = run().path(pdf);
@@ -167,9 +180,9 @@ protected:
     }
 };
 
-std::unique_ptr<ServerRun> StatementOnServer::run_;
+std::map<std::string, std::unique_ptr<ServerRun>> StatementOnServer::runs_;
 
-TEST_F(StatementOnServer, TheStatementDatabaseMovesToTheServer) {
+TEST_P(StatementOnServer, TheStatementDatabaseMovesToTheServer) {
     EXPECT_EQ(run().migrateExit, 0) << run().migrateOutput.toStdString();
     for (const char* line : {"StatementDetails: 1 row copied",
                              "StatementTransactions: 1 row copied", "2 of 2 tables copied."})
@@ -178,7 +191,7 @@ TEST_F(StatementOnServer, TheStatementDatabaseMovesToTheServer) {
 
 // The new statement is saved on the server under the number after the
 // sample's, and the sample keeps its logo.
-TEST_F(StatementOnServer, TheBatchSavesTheNewStatementOnTheServer) {
+TEST_P(StatementOnServer, TheBatchSavesTheNewStatementOnTheServer) {
     ASSERT_EQ(run().playerExit, 0) << run().playerOutput.toStdString();
     EXPECT_TRUE(run().playerOutput.contains("Statements in the database: 1"));
     EXPECT_TRUE(run().playerOutput.contains("Saved statement 2 of 2 for Jonah Whitlock"))
@@ -205,7 +218,7 @@ TEST_F(StatementOnServer, TheBatchSavesTheNewStatementOnTheServer) {
         << "the chosen logo file is the new statement's picture";
 }
 
-TEST_F(StatementOnServer, TheThreePagesPrintFromTheServer) {
+TEST_P(StatementOnServer, TheThreePagesPrintFromTheServer) {
     const QList<PdfWord> cover = page("PenwickDEMO.pdf");
     EXPECT_TRUE(HasWordAt(cover, "Questions?", 374, 206));
     for (const char* entered : {"Whitlock", "Premier", "Bend,", "6604-3318-2057", "3,120.45"})
@@ -226,7 +239,7 @@ TEST_F(StatementOnServer, TheThreePagesPrintFromTheServer) {
 
 // The sample's logo, a picture column on the server, prints in its box
 // (459, 45, 108 x 117 points).
-TEST_F(StatementOnServer, TheLogoFromTheServerPrints) {
+TEST_P(StatementOnServer, TheLogoFromTheServerPrints) {
     const QString prefix = run().work.filePath("cover-page");
     kx::test::RunTool(QStringLiteral("pdftoppm"),
                       {"-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png",
@@ -240,5 +253,14 @@ TEST_F(StatementOnServer, TheLogoFromTheServerPrints) {
             inked += cover.pixelColor(x, y) != QColor(Qt::white);
     EXPECT_GT(inked, box.width() * box.height() / 20) << "the sample logo is missing";
 }
+
+// PostgreSQL, and MariaDB, whose limit on a row's size makes long text of
+// much of the wide transaction table.
+INSTANTIATE_TEST_SUITE_P(Servers, StatementOnServer,
+                         ::testing::Values(Server{"PostgreSQL", "KX_TEST_PG_ODBC"},
+                                           Server{"MariaDB", "KX_TEST_MARIADB_ODBC"}),
+                         [](const ::testing::TestParamInfo<Server>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -1,5 +1,6 @@
 // A database of its own on a test server (the throwaway PostgreSQL or
-// MariaDB of scripts/services/), made fresh for one test and dropped after it.
+// MariaDB of scripts/services/, found with KX_REQUIRE_SERVICE), made fresh
+// for one test and dropped after it; its name starts with "kx_".
 #pragma once
 
 #include "platform/data/Connection.h"
@@ -12,16 +13,6 @@
 #include <QString>
 
 namespace kx::test {
-
-// The connection text in environment variable var; empty when it is not
-// set. Under CI (CI=true) a missing server fails the calling test instead
-// of leaving it to a skip.
-inline QString ServerConnectionText(const char* var) {
-    const QString text = qEnvironmentVariable(var);
-    if (text.isEmpty() && qEnvironmentVariable("CI") == u"true")
-        ADD_FAILURE() << var << " is not set under CI: scripts/test.sh starts the server";
-    return text;
-}
 
 class ServerDatabase {
 public:

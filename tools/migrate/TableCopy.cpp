@@ -32,14 +32,15 @@ QString text(const std::string& s) {
 
 // The server's column type for a source column: the field word of its
 // field kind, with the size the data set layer reports, as the dialect
-// writes them.
-QString columnType(const plugin::ProviderDialect& dialect, const Column& c) {
+// writes them; long text instead where the row has no room for the column.
+QString columnType(const plugin::ProviderDialect& dialect, const Column& c, bool asLongText) {
     const dataset::FieldKind kind = dataset::Field::KindForColumn(c);
-    const std::optional<plugin::FieldWord> word = plugin::FieldWordOfKind(kind);
+    const std::optional<plugin::FieldWord> word =
+        asLongText ? plugin::fwMemo : plugin::FieldWordOfKind(kind);
     std::string size;
     if (kind == dataset::ftBCD || kind == dataset::ftFMTBcd)
         size = "(" + std::to_string(c.precision) + "," + std::to_string(c.scale) + ")";
-    else if (c.definedSize > 0 && !c.isLong)
+    else if (c.definedSize > 0 && !c.isLong && !asLongText)
         size = "(" + std::to_string(c.definedSize) + ")";
     const std::optional<plugin::ColumnType> type =
         word ? dialect.ColumnTypeOf(*word, size) : std::nullopt;
@@ -47,6 +48,32 @@ QString columnType(const plugin::ProviderDialect& dialect, const Column& c) {
         throw DataError(QStringLiteral("The column %1 (%2) has no type on this server.")
                             .arg(c.name, dataset::FieldKindName(kind)));
     return text(type->type + type->extras);
+}
+
+// Which columns become long text so that the row's sized text fits the
+// dialect's limit: the widest first.
+QList<bool> longTextColumns(const plugin::ProviderDialect& dialect, const QList<Column>& columns) {
+    QList<bool> asLong(columns.size(), false);
+    const int limit = dialect.RowTextCharacters();
+    if (limit <= 0)
+        return asLong;
+    QList<int> sized;
+    qint64 total = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (dataset::IsTextKind(dataset::Field::KindForColumn(columns[i])) && !columns[i].isLong) {
+            sized << i;
+            total += columns[i].definedSize;
+        }
+    }
+    std::stable_sort(sized.begin(), sized.end(),
+                     [&](int a, int b) { return columns[a].definedSize > columns[b].definedSize; });
+    for (int i : sized) {
+        if (total <= limit)
+            break;
+        asLong[i] = true;
+        total -= columns[i].definedSize;
+    }
+    return asLong;
 }
 
 } // namespace
@@ -158,8 +185,10 @@ qint64 TableCopy::CopyTable(const QString& table) {
 void TableCopy::CreateTable(const QString& table, const QList<Column>& columns,
                             const QList<Index>& indexes) {
     QStringList defs;
-    for (const Column& c : columns) {
-        QString def = text(Name(c.name)) + u' ' + columnType(dialect_, c);
+    const QList<bool> asLongText = longTextColumns(dialect_, columns);
+    for (qsizetype n = 0; n < columns.size(); ++n) {
+        const Column& c = columns[n];
+        QString def = text(Name(c.name)) + u' ' + columnType(dialect_, c, asLongText[n]);
         if (!c.nullable && !c.autoIncrement)
             def += QStringLiteral(" NOT NULL");
         defs << def;

@@ -8,12 +8,14 @@
 #include "platform/data/DataError.h"
 #include "platform/data/jet/DatabaseFile.h"
 #include "tests/support/ServerDatabase.h"
+#include "tests/support/Services.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <climits>
@@ -229,13 +231,12 @@ class MigrateTool : public ::testing::TestWithParam<Server> {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<kx::test::ServerDatabase> server;
+    QString serviceText; // the service's own database, beside the test's
 
     void SetUp() override {
-        const QString text = kx::test::ServerConnectionText(GetParam().variable);
-        if (text.isEmpty())
-            GTEST_SKIP() << GetParam().variable << " is not set (scripts/test.sh sets it)";
+        KX_REQUIRE_SERVICE(serviceText, GetParam().variable);
         ASSERT_TRUE(dir.isValid());
-        server = std::make_unique<kx::test::ServerDatabase>(text);
+        server = std::make_unique<kx::test::ServerDatabase>(serviceText);
     }
 
     // A new embedded database file; encrypted when a password is given.
@@ -426,6 +427,23 @@ TEST_P(MigrateTool, AnExistingTableIsReplacedOnlyWhenAskedTo) {
     const ToolRun replaced = runTool({"--replace", source, server->Text()});
     EXPECT_EQ(replaced.exitCode, 0) << replaced.out.toStdString() << replaced.err.toStdString();
     EXPECT_EQ(cityOfFirst(), "Oslo");
+}
+
+// MariaDB's driver lists the tables of every database on the server: one of
+// the same name in another database is no reason to refuse the copy.
+TEST_P(MigrateTool, ATableInAnotherDatabaseIsNoneOfTheTargets) {
+    const QString name = QStringLiteral("elsewhere_%1")
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+    const QString source = makeSource("same.mdb", {}, [&](Connection& c) {
+        c.execute(QStringLiteral("CREATE TABLE [%1] ([ID] COUNTER PRIMARY KEY)").arg(name));
+    });
+    Connection other;
+    other.open(serviceText);
+    other.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(name));
+    const ToolRun r = runTool({source, server->Text()});
+    other.execute(QStringLiteral("DROP TABLE ") + name);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(name + ": 0 rows copied")) << r.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, MigrateTool, ::testing::ValuesIn(kServers),
