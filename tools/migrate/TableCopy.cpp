@@ -163,8 +163,7 @@ qint64 TableCopy::CopyTable(const QString& table) {
     try {
         if (existed)
             target_.execute(QStringLiteral("DROP TABLE ") + text(Name(table)));
-        CreateTable(table, columns, indexes);
-        created = true;
+        CreateTable(table, columns, indexes, created);
         const qint64 copied = CopyRows(table, columns);
         ContinueAutoInc(table, columns);
         target_.commit();
@@ -183,7 +182,7 @@ qint64 TableCopy::CopyTable(const QString& table) {
 }
 
 void TableCopy::CreateTable(const QString& table, const QList<Column>& columns,
-                            const QList<Index>& indexes) {
+                            const QList<Index>& indexes, bool& created) {
     QStringList defs;
     const QList<bool> asLongText = longTextColumns(dialect_, columns);
     for (qsizetype n = 0; n < columns.size(); ++n) {
@@ -209,6 +208,7 @@ void TableCopy::CreateTable(const QString& table, const QList<Column>& columns,
     }
     target_.execute(QStringLiteral("CREATE TABLE %1 (%2)")
                         .arg(text(Name(table)), defs.join(QStringLiteral(", "))));
+    created = true;
     for (const Index& i : indexes) {
         if (i.primary)
             continue;

@@ -49,8 +49,9 @@ private:
     QList<Index> IndexesOf(const QString& table);
     bool TargetHas(const QString& table);
     std::string Name(const QString& name) const;
+    // Makes the table and its indexes; created is set once the table exists.
     void CreateTable(const QString& table, const QList<data::Column>& columns,
-                     const QList<Index>& indexes);
+                     const QList<Index>& indexes, bool& created);
     qint64 CopyRows(const QString& table, const QList<data::Column>& columns);
     void ContinueAutoInc(const QString& table, const QList<data::Column>& columns);
 
