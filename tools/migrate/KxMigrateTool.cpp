@@ -49,6 +49,7 @@ const char kUsage[] =
     "Exit status: 0 when every table was copied, 1 when any table failed or\n"
     "nothing could be opened, 2 for a mistake on the command line.\n";
 
+// A command-line error: one line naming it, and where help is.
 int usageError(const std::string& reason) {
     std::cerr << "kxmigrate: " << reason << "\nTry 'kxmigrate --help' for more information.\n";
     return 2;
@@ -96,6 +97,7 @@ void openSource(kx::data::Connection& source, const std::string& file, Options& 
     }
 }
 
+// Opens both ends, copies every table and prints the report; the exit status.
 int run(Options& o) {
     kx::data::Connection source, target;
     try {

@@ -118,7 +118,6 @@ std::string TableCopy::Name(const QString& name) const {
     throw DataError(QStringLiteral("The name %1 cannot be written for the target.").arg(name));
 }
 
-// The source's indexes of table, the primary key's first.
 QList<TableCopy::Index> TableCopy::IndexesOf(const QString& table) {
     QList<Index> out;
     auto ix = source_.openSchema(SchemaKind::Indexes, {Value(), Value(), Value(), Value(), table});

@@ -46,13 +46,18 @@ public:
 
 private:
     struct Index;
+    // The source's indexes of table, the primary key's first.
     QList<Index> IndexesOf(const QString& table);
+    // Whether the target's own database has a table of exactly this name.
     bool TargetHas(const QString& table);
+    // A name enclosed for the target; throws DataError where it cannot be.
     std::string Name(const QString& name) const;
     // Makes the table and its indexes; created is set once the table exists.
     void CreateTable(const QString& table, const QList<data::Column>& columns,
                      const QList<Index>& indexes, bool& created);
+    // Streams every source row into the target; returns their number.
     qint64 CopyRows(const QString& table, const QList<data::Column>& columns);
+    // Moves each AutoInc column's counter past the highest number copied.
     void ContinueAutoInc(const QString& table, const QList<data::Column>& columns);
 
     data::Connection& source_;

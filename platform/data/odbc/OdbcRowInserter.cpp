@@ -48,6 +48,7 @@ public:
     }
 
 private:
+    // The INSERT for the given columns, prepared on first use.
     Stmt& statementFor(const std::vector<bool>& given) {
         auto found = prepared_.find(given);
         if (found != prepared_.end())
