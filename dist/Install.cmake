@@ -7,7 +7,7 @@ set(KX_PACKAGE_NAME kestrom)
 set(KX_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${KX_PACKAGE_NAME})
 
 # Programs on the PATH. The player's folder is also where the launcher looks.
-install(TARGETS KXPlay5 kxpack kxreport kxconvert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS KXPlay5 kxpack kxreport kxconvert kxmigrate RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/penwick-demo ${CMAKE_BINARY_DIR}/dist/penwick-demo @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/penwick-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -51,6 +51,7 @@ if(KX_HELP2MAN)
                          "kxpack|$<TARGET_FILE:kxpack>|append a publication package to the launcher"
                          "kxreport|$<TARGET_FILE:kxreport>|compile and decompile report files"
                          "kxconvert|$<TARGET_FILE:kxconvert>|copy a genuine Access file into an embedded database file"
+                         "kxmigrate|$<TARGET_FILE:kxmigrate>|copy an embedded database file's tables to a database server"
                          "penwick-demo|${CMAKE_BINARY_DIR}/dist/penwick-demo|start the Penwick bank statement application")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 name)

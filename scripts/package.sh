@@ -16,7 +16,7 @@ try=${1:-}
 "$top/scripts/setup.sh" --tests
 # Configure again: setup may just have installed help2man.
 [ -f "$build/build.ninja" ] && cmake "$build" >/dev/null
-"$top/scripts/build.sh" --target statement_app KXPlay5 kxpack kxreport kxconvert KestromVarnel kx_icons kx_changelog kx_man_pages
+"$top/scripts/build.sh" --target statement_app KXPlay5 kxpack kxreport kxconvert kxmigrate KestromVarnel kx_icons kx_changelog kx_man_pages
 rm -rf "$build/packages"
 (cd "$build" && cpack --config CPackConfig.cmake >/dev/null)
 deb=$(ls "$build"/packages/*.deb)
@@ -53,7 +53,7 @@ for f in PenwickDEMO StatementDetailsDEMO StatementDetailsCntndDEMO; do
   [ -s "$root/home/statement/.local/share/penwick-demo/demo/$f.pdf" ] ||
     { echo "package.sh: $f.pdf was not written" >&2; exit 1; }
 done
-for p in KXPlay5 kxpack kxreport kxconvert penwick-demo; do in_root "$p" --version; done
+for p in KXPlay5 kxpack kxreport kxconvert kxmigrate penwick-demo; do in_root "$p" --version; done
 echo "== apt purge"
 in_root apt-get purge -y -qq kestrom >/dev/null
 left=0

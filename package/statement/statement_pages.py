@@ -215,19 +215,18 @@ class Project:
         return self.item("images/" + name)
 
 
-def check_password(password):
+def check_password(password, what="the database password"):
     """Raises ScriptError when the password cannot stand in a script parameter.
 
-    The messages never show the password itself.
+    The messages never show the password itself (a connection text may hold one).
     """
     for bad in '"[]':
         if bad in password:
-            raise ScriptError(f"the database password may not contain {bad}")
+            raise ScriptError(f"{what} may not contain {bad}")
     try:
-        pubscript.check_line_text(password, "the database password")
+        pubscript.check_line_text(password, what)
     except ScriptError:
-        raise ScriptError("the database password may hold only printable ASCII characters") \
-            from None
+        raise ScriptError(f"{what} may hold only printable ASCII characters") from None
 
 
 # --- rich text -----------------------------------------------------------
@@ -548,10 +547,18 @@ def write_menus(script):
     script.marker("MenuEnd")
 
 
-def write_header(script, project, password):
+def open_database_line(password, connection):
+    """The startup's opening action: the database file beside the launcher, or
+    the data source a connection text names (a server the tables were moved to)."""
+    if connection is not None:
+        return f'vrnOpenDatabase "{DB}" "{connection}"'
+    return f'vrnOpenAccessDatabase "{DB}" "[PubDir]PenwickDB.mdb" "{password}"'
+
+
+def write_header(script, project, password, connection=None):
     startup = [
         ".Load programs database",
-        f'vrnOpenAccessDatabase "{DB}" "[PubDir]PenwickDB.mdb" "{password}"',
+        open_database_line(password, connection),
         "",
         ".Load Customer and Bank Transactions Tables",
         f'vrnOpenTable "{DB}" "{DETAILS}" ""',
@@ -585,12 +592,18 @@ def write_page(script, project, name, extra_keys, objects):
         script.obj(kind, keys)
 
 
-def build_script(project_folder, password):
-    """The whole script as bytes, for the given authoring folder and password."""
+def build_script(project_folder, password, connection=None):
+    """The whole script as bytes, for the given authoring folder and password;
+    with a connection text, the startup opens that instead of the file."""
     project = Project(project_folder)
-    check_password(password)
+    if connection is None:
+        check_password(password)
+    else:
+        if not connection.strip():
+            raise ScriptError("the connection text is empty")
+        check_password(connection, "the connection text")
     script = Script()
-    write_header(script, project, password)
+    write_header(script, project, password, connection)
     write_menus(script)
     script.marker("MasterPage")
     for name, extra_keys, objects in pages(project):

@@ -14,7 +14,8 @@ struct Capabilities {
     bool jetSql = false;             // statements are Jet SQL (translated)
     bool multipleStatements = false; // one execute() may hold several statements
     bool readOnly = false;           // nothing may be changed: no edits, schema changes, compaction
-    bool rowInserter = false;        // prepareInsert() gives a RowInserter
+    bool rowInserter = false;        // the plug-in's imports load through prepareInsert()
+    bool transactionalDdl = false;   // a rollback also undoes CREATE and DROP TABLE
 };
 
 } // namespace kx::data

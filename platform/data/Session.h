@@ -53,7 +53,7 @@ public:
                                               const QList<Value>& restrictions) = 0;
 
     // A RowInserter for columns of table, or null where the provider has
-    // none (Capabilities::rowInserter off); then a record set does the work.
+    // none; then a record set does the work.
     virtual std::unique_ptr<RowInserter> prepareInsert(const QString& table,
                                                        const QStringList& columns);
 

@@ -401,4 +401,37 @@ bool ProviderDialect::OneDateTimeType() const {
     return IsJet();
 }
 
+std::string ProviderDialect::AutoIncContinueStatement(std::string_view table,
+                                                      std::string_view column,
+                                                      std::int64_t next) const {
+    if (kind_ != pkOdbcPostgres && kind_ != pkOdbcMariaDb) {
+        return {};
+    }
+    // Both servers can enclose any name.
+    const std::string quotedTable = *EncloseName(table);
+    if (kind_ == pkOdbcMariaDb) {
+        return "ALTER TABLE " + quotedTable + " AUTO_INCREMENT = " + std::to_string(next);
+    }
+    // The table name is read as SQL (quoted, case kept), the column name as
+    // it is; both travel as text literals.
+    auto literal = [](std::string_view text) {
+        std::string out = "'";
+        for (char c : text) {
+            out += c;
+            if (c == '\'') {
+                out += c;
+            }
+        }
+        return out + "'";
+    };
+    return "SELECT setval(pg_get_serial_sequence(" + literal(quotedTable) + ", " + literal(column) +
+           "), " + std::to_string(next - 1) + ")";
+}
+
+int ProviderDialect::RowTextCharacters() const {
+    // 65,535 bytes, four a character in utf8mb4, less two length bytes a
+    // column and room for the row's other columns.
+    return kind_ == pkOdbcMariaDb ? 15000 : 0;
+}
+
 } // namespace kx::plugin

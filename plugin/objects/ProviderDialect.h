@@ -156,6 +156,18 @@ public:
     // display format tells which editor fits it.
     bool OneDateTimeType() const;
 
+    // --- Copying tables -------------------------------------------------------
+    // The statement that makes the AutoInc column of table give next as its
+    // following number (setval on PostgreSQL's identity sequence, MariaDB's
+    // AUTO_INCREMENT); empty where this provider has none to say.
+    std::string AutoIncContinueStatement(std::string_view table, std::string_view column,
+                                         std::int64_t next) const;
+    // How many characters the String and Char columns of one table may hold
+    // together before the provider refuses the table for its row size
+    // (MariaDB counts four bytes a character against 65,535 a row; long text
+    // counts next to nothing); 0 where no such limit applies.
+    int RowTextCharacters() const;
+
 private:
     bool IsJet() const;
     bool IsServer() const;

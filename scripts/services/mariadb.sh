@@ -2,7 +2,8 @@
 # own data folder in a temporary folder, no binary log, no durable flushes) and its
 # driver in the private ODBC driver list (scripts/lib/odbc.sh), for the data access
 # tests. Exports KX_TEST_MARIADB_ODBC (an ODBC connection string for user kx on
-# database kxtest, which may create tables, views, indexes and procedures there); the
+# database kxtest, which may create tables, views, indexes and procedures there, and
+# databases of its own named kx_... for tests that want one to themselves); the
 # server is stopped by its process id at exit, also when tests fail.
 # shellcheck source=../lib/at-exit.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/at-exit.sh"
@@ -61,6 +62,7 @@ kx_mariadb_start() {
 CREATE DATABASE kxtest;
 CREATE USER 'kx'@'%' IDENTIFIED BY 'kx';
 GRANT ALL PRIVILEGES ON kxtest.* TO 'kx'@'%';
+GRANT ALL PRIVILEGES ON `kx\_%`.* TO 'kx'@'%';
 SQL
         echo "mariadb service: setup failed: $(cat "$dir/setup.log")" >&2
         return 0

@@ -134,6 +134,59 @@ TEST(PublicationGenerator, ReadsThePasswordFromAFileAndRefusesAMissingOne) {
     EXPECT_FALSE(QFile::exists(out));
 }
 
+// With a connection text the startup opens that data source (a server the
+// statement tables were copied to) instead of the database file; a text that
+// would break the script is refused without being shown.
+TEST(PublicationGenerator, OpensAConnectionTextInPlaceOfTheDatabaseFile) {
+    struct ConnectionCase {
+        const char* why;
+        QByteArray text;     // the file's content
+        const char* startup; // the opening line written, or nullptr when refused
+    };
+    const std::vector<ConnectionCase> cases = {
+        {"server", "Driver={PostgreSQL Unicode};Server=db;Pwd=s3cret9;\n",
+         "vrnOpenDatabase \"PWKDB\" \"Driver={PostgreSQL Unicode};Server=db;Pwd=s3cret9;\"\xB6"},
+        {"data source name", "DSN=penwick", "vrnOpenDatabase \"PWKDB\" \"DSN=penwick\"\xB6"},
+        {"empty", "\n", nullptr},
+        {"quote", "DSN=a\";Pwd=s3cret9", nullptr},
+        {"variable", "DSN=[PubDir];Pwd=s3cret9", nullptr},
+        {"line break", "DSN=a\nPwd=s3cret9", nullptr},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("RUNTIME.PUB"));
+    const QString connection = dir.filePath(QStringLiteral("connection"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QFile::remove(out);
+        QFile file(connection);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        QProcess p;
+        p.start(QStringLiteral(KX_TEST_PYTHON),
+                {QStringLiteral(KX_TEST_PUB_GENERATOR), QStringLiteral("--project-dir=/srv/p"),
+                 QStringLiteral("--connection-file=") + connection,
+                 QStringLiteral("--output=") + out});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QByteArray errors = p.readAllStandardError();
+        QFile written(out);
+        if (!c.startup) {
+            EXPECT_NE(p.exitCode(), 0);
+            EXPECT_FALSE(written.exists());
+            EXPECT_FALSE(errors.trimmed().isEmpty()) << "refused without a message";
+            EXPECT_FALSE(errors.contains("s3cret9")) << "the message shows the connection text";
+            continue;
+        }
+        ASSERT_EQ(p.exitCode(), 0) << errors.toStdString();
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray script = written.readAll();
+        EXPECT_TRUE(script.contains(c.startup));
+        EXPECT_FALSE(script.contains("PenwickDB.mdb"));
+        EXPECT_FALSE(script.contains("vrnOpenAccessDatabase"));
+    }
+}
+
 // The build hands the password over in a file of its owner's only; no build
 // command (which every user sees in the process list) carries it.
 TEST(PublicationGenerator, BuildKeepsThePasswordOffItsCommandLines) {

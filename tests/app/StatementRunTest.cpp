@@ -3,6 +3,7 @@
 // it and once through the launcher PenwickDemo itself, which hands the player
 // its arguments and exits at once; the printed pages are read back with
 // pdftotext -bbox and pdftoppm.
+#include "tests/app/StatementBatch.h"
 #include "tests/support/PdfText.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,10 @@
 
 namespace {
 
+using kx::test::HasWord;
+using kx::test::HasWordAt;
 using kx::test::PdfWord;
+using kx::test::ReadAll;
 
 enum class Start { Player, Launcher };
 
@@ -33,43 +37,9 @@ void PrintTo(Start how, std::ostream* os) {
 
 const char* const kMarker = "run-complete.png";
 
-// True when the word stands at x, y (points from the top-left, within 3).
-bool hasWordAt(const QList<PdfWord>& words, const QString& text, double x, double y) {
-    for (const PdfWord& w : words)
-        if (w.text == text && std::abs(w.xMin - x) <= 3 && std::abs(w.yMin - y) <= 3)
-            return true;
-    return false;
-}
-
-bool hasWord(const QList<PdfWord>& words, const QString& text) {
-    for (const PdfWord& w : words)
-        if (w.text == text)
-            return true;
-    return false;
-}
-
-QString readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-// The demo batch, then the first (sample) statement's cover, which has a
-// logo, and last the marker the launcher run waits for.
 QString testBatch() {
-    const QString demo = readAll(QStringLiteral(KX_TEST_STATEMENT_DIR "/statement-demo.batch"));
-    QString coverLine;
-    for (const QString& line : demo.split('\n'))
-        if (line.startsWith("vrnPrintReport") && line.contains("PenwickDEMO.pdf"))
-            coverLine = line;
-    EXPECT_FALSE(coverLine.isEmpty()) << "the demo batch prints no cover page";
-    coverLine.replace("PenwickDEMO.pdf", "CoverWithLogo.pdf");
-    QString batch = demo;
-    if (!batch.endsWith('\n'))
-        batch += '\n';
-    batch += "vrnFirst \"PWKDB\" \"StatementDetails\"\n"
-             "Assert \"[PWKDB.StatementDetails.ClientName]\" \"=\" \"Mara Quellbrook\"\n" +
-             coverLine + "\nSaveScreenshot \"[PubDir]" + kMarker + "\"\n";
-    return batch;
+    return kx::test::StatementTestBatch(
+        QStringLiteral(KX_TEST_STATEMENT_DIR "/statement-demo.batch"), kMarker);
 }
 
 // Process ids of players running the publication at launcherPath.
@@ -172,7 +142,7 @@ void runLauncher(BatchRun& run) {
         run.problem += "the player did not close; ";
         ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
-    run.output = readAll(out) + readAll(err);
+    run.output = ReadAll(out) + ReadAll(err);
 }
 
 const BatchRun& runOf(Start how) {
@@ -230,24 +200,24 @@ TEST(StatementRunThroughLauncher, LauncherReturnsBeforeThePlayerHasRunTheBatch) 
 // transaction record whichever statement is current.
 TEST_P(StatementRun, ActivityPagesShowTheStatementAndTheTransactionRecord) {
     const QList<PdfWord> activity = page("StatementDetailsDEMO.pdf");
-    EXPECT_TRUE(hasWord(activity, "6604-3318-2057"));
-    EXPECT_TRUE(hasWord(activity, "07/01/26"));
-    EXPECT_TRUE(hasWordAt(activity, "06/01", 44, 276)) << "line 1 in the first row";
+    EXPECT_TRUE(HasWord(activity, "6604-3318-2057"));
+    EXPECT_TRUE(HasWord(activity, "07/01/26"));
+    EXPECT_TRUE(HasWordAt(activity, "06/01", 44, 276)) << "line 1 in the first row";
 
     const QList<PdfWord> continued = page("StatementDetailsCntndDEMO.pdf");
-    EXPECT_TRUE(hasWord(continued, "6604-3318-2057"));
-    EXPECT_TRUE(hasWordAt(continued, "06/20", 44, 276)) << "line 15 in the first row";
-    EXPECT_TRUE(hasWord(continued, "4,250.12")) << "line 20's balance";
+    EXPECT_TRUE(HasWord(continued, "6604-3318-2057"));
+    EXPECT_TRUE(HasWordAt(continued, "06/20", 44, 276)) << "line 15 in the first row";
+    EXPECT_TRUE(HasWord(continued, "4,250.12")) << "line 20's balance";
 }
 
 TEST_P(StatementRun, CoverPageShowsTheFixedTextsAndTheEnteredValues) {
     const QList<PdfWord> cover = page("PenwickDEMO.pdf");
-    EXPECT_TRUE(hasWordAt(cover, "Questions?", 374, 206));
+    EXPECT_TRUE(HasWordAt(cover, "Questions?", 374, 206));
     for (const char* entered : {"Whitlock", "Premier", "Bend,", "6604-3318-2057", "3,120.45"})
-        EXPECT_TRUE(hasWord(cover, entered)) << entered;
+        EXPECT_TRUE(HasWord(cover, entered)) << entered;
     const QList<PdfWord> sample = page("CoverWithLogo.pdf");
-    EXPECT_TRUE(hasWordAt(sample, "Questions?", 374, 206));
-    EXPECT_FALSE(hasWord(sample, "Whitlock")) << "the first statement's cover names the new one";
+    EXPECT_TRUE(HasWordAt(sample, "Questions?", 374, 206));
+    EXPECT_FALSE(HasWord(sample, "Whitlock")) << "the first statement's cover names the new one";
 }
 
 // The logo box (459, 45, 108 x 117 points) of the new statement, which has

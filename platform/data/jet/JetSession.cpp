@@ -119,6 +119,7 @@ Capabilities JetSession::capabilities() const {
     c.jetSql = true;
     c.multipleStatements = true;
     c.rowInserter = true;
+    c.transactionalDdl = true;
     return c;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/data/ConnectionString.h"
 #include "platform/data/Currency.h"
 #include "platform/data/DataError.h"
+#include "platform/data/odbc/OdbcRowInserter.h"
 #include "platform/data/odbc/OdbcRowReader.h"
 #include "platform/data/odbc/OdbcServerRecordSet.h"
 #include "platform/data/odbc/OdbcSupport.h"
@@ -103,6 +104,7 @@ public:
         c.dropColumn = true;
         c.jetSql = false;
         c.multipleStatements = dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive);
+        c.transactionalDdl = dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive);
         return c;
     }
 
@@ -245,8 +247,13 @@ public:
     }
     SQLHDBC connection() const { return dbc_; }
     // Whether an INSERT may end with RETURNING, to read back the row as
-    // stored (generated keys, defaults) where nothing else finds it.
-    bool insertReturning() const { return dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive); }
+    // stored (generated keys, defaults) where nothing else finds it; without
+    // it a new row's generated key stays unknown, and the row cannot be
+    // changed again. MariaDB has it since 10.5 (MySQL has not).
+    bool insertReturning() const {
+        return dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive) ||
+               dbms_.contains(u"MariaDB", Qt::CaseInsensitive);
+    }
     // MariaDB's driver writes output texts in UTF-8 whatever C type they are
     // bound with, so they are bound as such.
     bool utf8Outputs() const { return dbms_.contains(u"MariaDB", Qt::CaseInsensitive); }
@@ -260,6 +267,14 @@ public:
     }
 
     bool connectionLost() const override { return connectionDead(dbc_); }
+
+    std::unique_ptr<RowInserter> prepareInsert(const QString& table,
+                                               const QStringList& columns) override {
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << quoteName(c);
+        return openOdbcRowInserter(dbc_, quoteName(table), quoted);
+    }
 
     void beginTransaction() override {
         if (inTransaction_)
@@ -477,6 +492,21 @@ private:
         return i < r.size() && !r[i].isNull() ? r[i].toString() : QString();
     }
 
+    // The catalogue restriction, else the connection's own database where
+    // the driver has catalogues: MariaDB's lists every database's tables
+    // without one, and a table elsewhere is none of this connection's.
+    QString catalogOf(const QList<Value>& r) {
+        const QString given = restriction(r, 0);
+        if (!given.isEmpty() || info(SQL_CATALOG_NAME) != u"Y")
+            return given;
+        SQLWCHAR buf[256] = {};
+        SQLINTEGER bytes = 0;
+        if (!SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_, SQL_ATTR_CURRENT_CATALOG, buf,
+                                              SQLINTEGER(sizeof buf - sizeof(SQLWCHAR)), &bytes)))
+            return {};
+        return fromWide(buf, qsizetype(bytes) / qsizetype(sizeof(SQLWCHAR)));
+    }
+
     // Reads a catalogue result by position (drivers differ in the labels).
     static QList<QVector<Value>> readCatalog(Stmt& st, const QList<DataType>& types) {
         QList<QVector<Value>> rows;
@@ -506,10 +536,10 @@ private:
         switch (kind) {
         case SchemaKind::Tables: {
             Stmt st(dbc_);
-            std::u16string name = wide(restriction(r, 2)),
+            std::u16string cat = wide(catalogOf(r)), name = wide(restriction(r, 2)),
                            types = wide(restriction(r, 3).isEmpty() ? QStringLiteral("TABLE,VIEW")
                                                                     : restriction(r, 3));
-            st.ok(SQLTablesW(st.h, nullptr, 0, nullptr, 0, str(name), len(name), str(types),
+            st.ok(SQLTablesW(st.h, str(cat), len(cat), nullptr, 0, str(name), len(name), str(types),
                              len(types)),
                   "Reading tables");
             for (auto& row : readCatalog(st, {T, T, T, T, T})) {
@@ -522,9 +552,10 @@ private:
         }
         case SchemaKind::Columns: {
             Stmt st(dbc_);
-            std::u16string table = wide(restriction(r, 2)), column = wide(restriction(r, 3));
-            st.ok(SQLColumnsW(st.h, nullptr, 0, nullptr, 0, str(table), len(table), str(column),
-                              len(column)),
+            std::u16string cat = wide(catalogOf(r)), table = wide(restriction(r, 2)),
+                           column = wide(restriction(r, 3));
+            st.ok(SQLColumnsW(st.h, str(cat), len(cat), nullptr, 0, str(table), len(table),
+                              str(column), len(column)),
                   "Reading columns");
             for (auto& row :
                  readCatalog(st, {T, T, T, T, I, T, I, I, I, I, I, T, T, I, I, I, I, T})) {
