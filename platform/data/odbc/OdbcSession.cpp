@@ -219,8 +219,12 @@ public:
     QString quoted(const QString& name) { return quoteName(name); }
     SQLHDBC connection() const { return dbc_; }
     // Whether an INSERT may end with RETURNING, to read back the row as
-    // stored (generated keys, defaults) where nothing else finds it.
-    bool insertReturning() const { return dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive); }
+    // stored (generated keys, defaults) where nothing else finds it
+    // (MariaDB since 10.5).
+    bool insertReturning() const {
+        return dbms_.contains(u"PostgreSQL", Qt::CaseInsensitive) ||
+               dbms_.contains(u"MariaDB", Qt::CaseInsensitive);
+    }
     // MariaDB's driver writes output texts in UTF-8 whatever C type they are
     // bound with, so they are bound as such.
     bool utf8Outputs() const { return dbms_.contains(u"MariaDB", Qt::CaseInsensitive); }
