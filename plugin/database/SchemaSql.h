@@ -29,9 +29,10 @@ public:
 bool IsPlainName(std::string_view name);
 
 // A field or index name for SQL in dialect: a plain name as it is; any
-// other name enclosed for the provider (ProviderDialect::EncloseName). Throws SqlTextError for an
-// empty name, one with control characters, and under Jet one holding "[", "]", ";" or a double
-// quote (Jet has no escape for them and splits its texts at ";").
+// other name enclosed for the provider (ProviderDialect::EncloseName).
+// Throws SqlTextError for an empty name, one with control characters, and
+// under Jet one holding "[", "]", ";" or a double quote (Jet has no escape
+// for them and splits its texts at ";").
 std::string SqlName(const ProviderDialect& dialect, std::string_view name);
 
 // A table or view name for SQL on db: BracketTableName for a plain name,

@@ -11,10 +11,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/at-exit.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/odbc.sh"
 kx_mariadb_start() {
     local server=/usr/sbin/mariadbd
-    [ -x "$server" ] && command -v mariadb-install-db >/dev/null || {
+    if [ ! -x "$server" ] || ! command -v mariadb-install-db >/dev/null; then
         echo "mariadb service: mariadbd or mariadb-install-db missing (mariadb-server)" >&2
         return 0
-    }
+    fi
     local dir
     dir=$(mktemp -d /tmp/kx-mariadb.XXXXXX)
     chmod 755 "$dir"

@@ -32,6 +32,9 @@ struct ProviderCase {
     // exact number, a double, a date-time, a long binary, a boolean and a
     // long text.
     const char* typedColumns;
+    // A whole-number primary key column whose values the data store gives;
+    // nullptr where a new row does not learn its key yet.
+    const char* autoKey;
 };
 
 QString freshJet(const QString& dir, const QString& password) {
@@ -49,23 +52,25 @@ QString freshJet(const QString& dir, const QString& password) {
 
 const ProviderCase providers[] = {
     {"EmbeddedPlain", nullptr, [](const QString& d) { return freshJet(d, {}); },
-     "Microsoft.Jet.OLEDB.4.0", "", "CURRENCY; DOUBLE; DATETIME; LONGBINARY; BIT; MEMO"},
+     "Microsoft.Jet.OLEDB.4.0", "", "CURRENCY; DOUBLE; DATETIME; LONGBINARY; BIT; MEMO",
+     "id COUNTER PRIMARY KEY"},
     {"EmbeddedPassword", nullptr,
      [](const QString& d) { return freshJet(d, QStringLiteral("pw")); }, "Microsoft.Jet.OLEDB.4.0",
-     "", "CURRENCY; DOUBLE; DATETIME; LONGBINARY; BIT; MEMO"},
+     "", "CURRENCY; DOUBLE; DATETIME; LONGBINARY; BIT; MEMO", "id COUNTER PRIMARY KEY"},
     {"PostgresOdbc", "KX_TEST_PG_ODBC",
      [](const QString&) { return qEnvironmentVariable("KX_TEST_PG_ODBC"); }, "MSDASQL.1",
      "CREATE PROCEDURE %1(a integer, INOUT b integer, OUT c varchar) LANGUAGE plpgsql AS $$ "
      "BEGIN b := b + a; c := 'done ' || a; END $$",
-     "NUMERIC(19,4); DOUBLE PRECISION; TIMESTAMP; BYTEA; BOOLEAN; TEXT"},
+     "NUMERIC(19,4); DOUBLE PRECISION; TIMESTAMP; BYTEA; BOOLEAN; TEXT", "id SERIAL PRIMARY KEY"},
     {"MariaDbOdbc", "KX_TEST_MARIADB_ODBC",
      [](const QString&) { return qEnvironmentVariable("KX_TEST_MARIADB_ODBC"); }, "MSDASQL.1",
      "CREATE PROCEDURE %1(IN a INT, INOUT b INT, OUT c VARCHAR(20)) BEGIN SET b = b + a; "
      "SET c = CONCAT('done ', a); SELECT a AS x; END",
-     "DECIMAL(19,4); DOUBLE; DATETIME; LONGBLOB; BIT; LONGTEXT"},
+     "DECIMAL(19,4); DOUBLE; DATETIME; LONGBLOB; BIT; LONGTEXT",
+     "id INT AUTO_INCREMENT PRIMARY KEY"},
     {"SqliteOdbc", nullptr,
      [](const QString& d) { return QStringLiteral("Driver=SQLite3;Database=%1/o.db;").arg(d); },
-     "MSDASQL.1", "", "NUMERIC; DOUBLE; TIMESTAMP; BLOB; BOOLEAN; TEXT"},
+     "MSDASQL.1", "", "NUMERIC; DOUBLE; TIMESTAMP; BLOB; BOOLEAN; TEXT", nullptr},
 };
 
 class Provider : public ::testing::TestWithParam<ProviderCase> {
@@ -181,6 +186,36 @@ TEST_P(Provider, WritesRowsBackByKey) {
     } catch (const DataError& e) {
         EXPECT_EQ(e.message(), QString::fromUtf8(messages::rowNotLocated));
     }
+}
+
+// A row added without its key shows the key the data store gave it, and can
+// be changed and deleted by it at once.
+TEST_P(Provider, NewRowsShowTheKeyTheDataStoreGave) {
+    if (!GetParam().autoKey)
+        GTEST_SKIP() << "through SQLite's ODBC driver a new row does not read its key back yet";
+    const QString table = people + QStringLiteral("_k");
+    c.execute(QStringLiteral("CREATE TABLE %1 (%2, name VARCHAR(20))")
+                  .arg(table, QString::fromLatin1(GetParam().autoKey)));
+    auto rs = c.openRecordSet(QStringLiteral("SELECT * FROM %1").arg(table));
+    ASSERT_TRUE(rs);
+    for (const char* name : {"one", "two"}) {
+        rs->addNew();
+        rs->setValue(QStringLiteral("name"), QString::fromLatin1(name));
+        rs->update();
+    }
+    EXPECT_EQ(rs->value(QStringLiteral("id")).toInt(), 2);
+    rs->setValue(QStringLiteral("name"), QStringLiteral("second"));
+    rs->update();
+    rs->moveFirst();
+    EXPECT_EQ(rs->value(QStringLiteral("id")).toInt(), 1);
+    rs->deleteRecord();
+    rs.reset();
+    auto stored = c.openRecordSet(QStringLiteral("SELECT id, name FROM %1").arg(table));
+    ASSERT_EQ(stored->recordCount(), 1);
+    EXPECT_EQ(stored->value(0).toInt(), 2);
+    EXPECT_EQ(stored->value(1).toString(), QStringLiteral("second"));
+    stored.reset();
+    c.execute(QStringLiteral("DROP TABLE %1").arg(table));
 }
 
 // A server cursor reads a page at a time: moving, counting and bookmarks must

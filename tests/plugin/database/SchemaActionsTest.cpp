@@ -308,9 +308,10 @@ const Backend kBackends[] = {
 // MariaDB; nullptr: as on the embedded engine). An action whose last
 // parameter is "Out" gives what it wrote there; action "=" gives the host
 // variable named by its one parameter; any other gives [vrnError], where "!"
-// stands for any error. In parameters and results {a} is a table name with a
-// blank, {b} a plain one, {v} a view and {i} an index name, all of this run;
-// {A} and {V} are {a} and {v} enclosed the backend's way.
+// stands for any error. An expected "*" takes whatever the step gives as
+// {last} for the steps after it. In parameters and results {a} is a table
+// name with a blank, {b} a plain one, {v} a view and {i} an index name, all
+// of this run; {A} and {V} are {a} and {v} enclosed the backend's way.
 struct SchemaStep {
     const char* action;
     std::vector<std::string> params;
@@ -354,6 +355,7 @@ protected:
                   {"{i}", "kx_i" + run}};
         names_.push_back({"{A}", Enclose(names_[0].second)});
         names_.push_back({"{V}", Enclose(names_[2].second)});
+        names_.push_back({"{last}", ""});
     }
     void TearDown() override {
         if (!host_) {
@@ -427,6 +429,12 @@ TEST_P(SchemaOnEveryServer, RunsTheSchemaActionsInItsOwnSyntax) {
           "id AutoInc PrimaryKey|s String(20) Required Default=\"abc\"|n Integer|si SmallInt|"
           "w SmallInt|f Float|c FMTBcd(4)|b FMTBcd(2)|l Boolean Default=1|d Date|t Time|"
           "dt DateTime|m Memo|p Picture|bi BigInt"}},
+        // The words read back make the same table again.
+        {"vrnGetFieldDefs", {"{a}", ";", "Out"}, {"*"}},
+        {"vrnCreateTable", {"{b}", "{last}"}, {""}},
+        {"vrnOpenTable", {"{b}", ""}, {""}},
+        {"vrnGetFieldDefs", {"{b}", ";", "Out"}, {"{last}"}},
+        {"vrnDropTable", {"{b}"}, {""}},
         {"vrnExecSQL",
          {"INSERT INTO {A} (s, n, l, c, dt) VALUES ('x', 7, TRUE, 12.5, '2024-03-05 10:20:30')",
           ""},
@@ -489,7 +497,9 @@ TEST_P(SchemaOnEveryServer, RunsTheSchemaActionsInItsOwnSyntax) {
                      (step.params.empty() ? "" : step.params[0]));
         const char* expected = step.expected[backend] ? step.expected[backend] : step.expected[0];
         const std::string got = Run(step);
-        if (std::string(expected) == "!") {
+        if (std::string(expected) == "*") {
+            names_.back().second = got;
+        } else if (std::string(expected) == "!") {
             EXPECT_EQ(got.substr(0, 1), "!") << got;
         } else {
             EXPECT_EQ(got, Fill(expected));
