@@ -25,8 +25,8 @@ public:
 
     // Fetches the next block; false when no row is left. Throws DataError.
     bool next();
-    // Rows in the block fetched last (rows the driver marked as errors or
-    // missing are left out).
+    // Rows in the block fetched last; rows the driver reports as missing are
+    // left out (next() throws for a row in error).
     int rows() const { return int(rows_.size()); }
     // Column col of row r of the block, in the representation readValue gives.
     Value value(int r, int col);

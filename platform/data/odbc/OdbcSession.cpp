@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QRegularExpression>
 #include <utility>
 #include <vector>
 
@@ -314,12 +315,24 @@ private:
         return SQL_SUCCEEDED(SQLSetConnectAttrW(
             dbc_, kPgFetch, reinterpret_cast<SQLPOINTER>(SQLLEN(kBatchRows)), 0));
     }
+    // Whether the driver may run sql through a cursor of its own: one plain
+    // SELECT. A cursor takes no SELECT ... INTO and no data-changing WITH;
+    // any INTO, even inside a text, keeps the whole result.
+    static bool cursorQuery(const QString& sql) {
+        if (!OdbcServerRecordSet::declarable(sql))
+            return false;
+        static const QRegularExpression select(QStringLiteral("^[\\s(]*SELECT\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression into(QStringLiteral("\\bINTO\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        return select.match(sql).hasMatch() && !into.match(sql).hasMatch();
+    }
     // Runs sql on st like execute(); a query whose rows all go into a
     // client cursor (batched) reads them in batches where the driver can,
     // so that they are not held twice.
     void executeForRows(Stmt& st, const QString& sql, QList<Parameter>& params,
                         std::vector<Bound>& bound, bool batched) {
-        if (!batched || !batchedReads_) {
+        if (!batched || !batchedReads_ || !cursorQuery(sql)) {
             execute(st, sql, params, bound, utf8Outputs());
             return;
         }

@@ -725,3 +725,26 @@ TEST(PostgresConnectionLoss, EndedSessionIsReportedAsLost) {
     ASSERT_TRUE(alive && !alive->eof());
     EXPECT_EQ(alive->value(0).toInt(), 1);
 }
+
+// Results read into a client cursor come through the driver's own cursor
+// where it has one; statements that no cursor can run still run whole.
+TEST(PostgresClientCursor, StatementsNoCursorTakesStillRun) {
+    const QString cs = qEnvironmentVariable("KX_TEST_PG_ODBC");
+    ASSERT_FALSE(cs.isEmpty()) << "KX_TEST_PG_ODBC is not set: run scripts/test.sh";
+    Connection c;
+    c.open(cs);
+    const QString table = QStringLiteral("kx_into_%1")
+                              .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+    c.openRecordSet(
+        QStringLiteral("SELECT v.id INTO %1 FROM (VALUES (1), (2), (3)) AS v(id)").arg(table));
+    auto moved =
+        c.openRecordSet(QStringLiteral("WITH gone AS (DELETE FROM %1 WHERE id > 1 RETURNING id) "
+                                       "SELECT count(*) AS n FROM gone")
+                            .arg(table));
+    ASSERT_TRUE(moved && !moved->eof());
+    EXPECT_EQ(moved->value(0).toInt(), 2);
+    auto left = c.openRecordSet(QStringLiteral("SELECT id FROM %1").arg(table));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->recordCount(), 1);
+    c.execute(QStringLiteral("DROP TABLE %1").arg(table));
+}

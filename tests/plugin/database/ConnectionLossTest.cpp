@@ -68,8 +68,8 @@ protected:
     }
 
     // The connection is gone: an edit of the field variable is reported as
-    // not saved, the status is empty, nothing else breaks; the name stored
-    // is still 'Ann' once the database answers again (read through read).
+    // not saved, the status is empty, nothing else breaks (ExpectReopens
+    // then finds 'Ann' still stored).
     void ExpectLostAndNotSaved() {
         host_.variables["LOST." + table_ + ".name"] = "Changed";
         EXPECT_FALSE(Exec("vrnSaveEdits", {"LOST", table_}) && Error().empty());
