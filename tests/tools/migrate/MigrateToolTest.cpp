@@ -491,6 +491,31 @@ INSTANTIATE_TEST_SUITE_P(Servers, MigrateTool, ::testing::ValuesIn(kServers),
                              return std::string(info.param.name);
                          });
 
+// A data source whose SQL the tool does not write (SQLite through ODBC here)
+// is refused before anything is written to it.
+TEST(MigrateToolTarget, AnUnsupportedServerIsRefusedUntouched) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.mdb");
+    kx::data::ConnectionString cs;
+    cs.set(QStringLiteral("Provider"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+    cs.set(QStringLiteral("Data Source"), path);
+    kx::data::createDatabase(cs.toString());
+    {
+        Connection c;
+        c.open(fileConnection(path, {}));
+        c.execute("CREATE TABLE [T] ([ID] COUNTER PRIMARY KEY)");
+    }
+    const QString target = QStringLiteral("Driver=SQLite3;Database=%1;").arg(dir.filePath("o.db"));
+    const ToolRun r = runTool({path, target});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("PostgreSQL and MariaDB (or MySQL) are supported"))
+        << r.err.toStdString();
+    Connection check;
+    check.open(target);
+    auto tables = check.openSchema(kx::data::SchemaKind::Tables);
+    EXPECT_EQ(tables->recordCount(), 0);
+}
+
 // The file's password: a wrong one opens nothing and is not repeated in
 // what the tool prints. No server is reached.
 TEST(MigrateToolPassword, AWrongPasswordOpensNothingAndIsNeverPrinted) {
