@@ -20,6 +20,8 @@ QString Session::dbmsName() const {
 
 RowInserter::~RowInserter() = default;
 
+void RowInserter::flush() {}
+
 std::unique_ptr<RowInserter> Session::prepareInsert(const QString&, const QStringList&) {
     return nullptr;
 }

@@ -26,8 +26,13 @@ public:
     virtual ~RowInserter();
     // Inserts one row, values in the order of the columns it was prepared
     // for; a null value leaves its column to the table's default. Throws
-    // DataError with the provider's message.
+    // DataError with the provider's message. A provider may hold rows back
+    // to send several together (ODBC): then they, and their errors, go with
+    // a later insert() or flush().
     virtual void insert(const QList<Value>& row) = 0;
+    // Sends every row still held back; throws as insert(). Call it before
+    // committing: rows held back are not sent when the inserter is freed.
+    virtual void flush();
 };
 
 class Session {

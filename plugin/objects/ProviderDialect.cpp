@@ -428,6 +428,10 @@ std::string ProviderDialect::AutoIncContinueStatement(std::string_view table,
            "), " + std::to_string(next - 1) + ")";
 }
 
+bool ProviderDialect::TakesCopiedTables() const {
+    return kind_ == pkOdbcPostgres || kind_ == pkOdbcMariaDb;
+}
+
 int ProviderDialect::RowTextCharacters() const {
     // 65,535 bytes, four a character in utf8mb4, less two length bytes a
     // column and room for the row's other columns.

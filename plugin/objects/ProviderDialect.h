@@ -157,6 +157,9 @@ public:
     bool OneDateTimeType() const;
 
     // --- Copying tables -------------------------------------------------------
+    // Whether tables can be copied here: a column type for every field kind
+    // and a way to continue AutoInc numbers (PostgreSQL and MariaDB).
+    bool TakesCopiedTables() const;
     // The statement that makes the AutoInc column of table give next as its
     // following number (setval on PostgreSQL's identity sequence, MariaDB's
     // AUTO_INCREMENT); empty where this provider has none to say.

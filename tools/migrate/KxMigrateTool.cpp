@@ -121,7 +121,7 @@ int run(Options& o) {
     }
     const kx::plugin::ProviderKind kind = kx::plugin::DetectProviderKind(
         target.provider().toStdString(), targetText.toStdString(), target.dbmsName().toStdString());
-    if (kind != kx::plugin::pkOdbcPostgres && kind != kx::plugin::pkOdbcMariaDb) {
+    if (!kx::plugin::ProviderDialect(kind).TakesCopiedTables()) {
         std::cerr << "kxmigrate: the data source is "
                   << (target.dbmsName().isEmpty() ? std::string("of an unknown kind")
                                                   : target.dbmsName().toStdString())

@@ -243,9 +243,13 @@ qint64 TableCopy::CopyRows(const QString& table, const QList<Column>& columns) {
         for (qsizetype i = 0; i < columns.size(); ++i)
             values << rows->value(int(i));
         insert->insert(values);
-        if (++done % options_.batchRows == 0 && onProgress)
-            onProgress(table, done, total);
+        if (++done % options_.batchRows == 0) {
+            insert->flush();
+            if (onProgress)
+                onProgress(table, done, total);
+        }
     }
+    insert->flush();
     if (onProgress)
         onProgress(table, done, total < done ? done : total);
     return done;

@@ -1,5 +1,6 @@
 // The ODBC provider's RowInserter: statements prepared once on the session's
-// own connection, so that rows join the session's transaction.
+// own connection, so that rows join the session's transaction, each sending
+// up to 256 rows that give the same columns in one round trip.
 #pragma once
 
 #include "platform/data/Session.h"

@@ -361,6 +361,46 @@ TEST_P(MigrateTool, EveryFieldKindArrivesAsItWasAndAutoIncContinues) {
     EXPECT_EQ(newId, 41);
 }
 
+// Rows go in groups of the same given columns: many rows, a null now and
+// then, and rows of nothing but nulls all arrive, in order.
+TEST_P(MigrateTool, ManyRowsArriveWhateverColumnsTheyGive) {
+    const int kRows = 1000;
+    const QString source = makeSource("many.mdb", {}, [&](Connection& c) {
+        c.execute("CREATE TABLE [Many] ([ID] COUNTER PRIMARY KEY, [Name] TEXT(20), [N] LONG)");
+        c.execute("CREATE TABLE [Loose] ([A] TEXT(5), [B] LONG)");
+        c.beginTransaction();
+        for (int i = 1; i <= kRows; ++i)
+            insertRow(c, "Many", {"ID", "Name", "N"},
+                      {{"ID", DataType::Integer, kIn, 0, i},
+                       {"Name", DataType::VarWChar, kIn, 0,
+                        i % 7 == 0 ? Value() : Value(QStringLiteral("row %1").arg(i))},
+                       {"N", DataType::Integer, kIn, 0, i * 3}});
+        c.commit();
+        for (const Value& a : {Value(), Value(), Value(QStringLiteral("x")), Value()})
+            insertRow(c, "Loose", {"A"}, {{"A", DataType::VarWChar, kIn, 0, a}});
+    });
+    const ToolRun r = runTool({source, server->Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Many: 1000 rows copied")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Loose: 4 rows copied")) << r.out.toStdString();
+
+    Connection target;
+    target.open(server->Text());
+    auto rows = targetTable(target, "Many");
+    ASSERT_EQ(rows->recordCount(), kRows);
+    int i = 0, wrong = 0;
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
+        ++i;
+        const Value name = rows->value(QStringLiteral("Name"));
+        wrong += rows->value(QStringLiteral("ID")).toInt() != i ||
+                 rows->value(QStringLiteral("N")).toInt() != i * 3 ||
+                 (i % 7 == 0 ? !name.isNull() : name.toString() != QStringLiteral("row %1").arg(i));
+    }
+    EXPECT_EQ(wrong, 0);
+    auto loose = target.openTable(QStringLiteral("Loose"));
+    EXPECT_EQ(loose->recordCount(), 4);
+}
+
 // The server refuses a value of the second table half-way (a text longer
 // than its column, which the embedded engine does not check): that table is
 // not there afterwards, the first one is, and the report and exit code say so.
@@ -450,6 +490,31 @@ INSTANTIATE_TEST_SUITE_P(Servers, MigrateTool, ::testing::ValuesIn(kServers),
                          [](const ::testing::TestParamInfo<Server>& info) {
                              return std::string(info.param.name);
                          });
+
+// A data source whose SQL the tool does not write (SQLite through ODBC here)
+// is refused before anything is written to it.
+TEST(MigrateToolTarget, AnUnsupportedServerIsRefusedUntouched) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.mdb");
+    kx::data::ConnectionString cs;
+    cs.set(QStringLiteral("Provider"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+    cs.set(QStringLiteral("Data Source"), path);
+    kx::data::createDatabase(cs.toString());
+    {
+        Connection c;
+        c.open(fileConnection(path, {}));
+        c.execute("CREATE TABLE [T] ([ID] COUNTER PRIMARY KEY)");
+    }
+    const QString target = QStringLiteral("Driver=SQLite3;Database=%1;").arg(dir.filePath("o.db"));
+    const ToolRun r = runTool({path, target});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("PostgreSQL and MariaDB (or MySQL) are supported"))
+        << r.err.toStdString();
+    Connection check;
+    check.open(target);
+    auto tables = check.openSchema(kx::data::SchemaKind::Tables);
+    EXPECT_EQ(tables->recordCount(), 0);
+}
 
 // The file's password: a wrong one opens nothing and is not repeated in
 // what the tool prints. No server is reached.
