@@ -36,5 +36,8 @@ for s in "$top"/scripts/services/*.sh; do
   # shellcheck disable=SC1090
   source "$s"
 done
+# The services were started above: a server case that finds none fails here
+# rather than skipping.
+export KX_REQUIRE_SERVICES=1
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 ctest --test-dir "$build" --output-on-failure -j2 "$@"

@@ -1,7 +1,8 @@
 // The database servers that scripts/services/ starts for the tests, found by
 // the connection texts they export (KX_TEST_PG_ODBC, KX_TEST_MARIADB_ODBC).
-// A test whose server is missing is skipped, except under CI (CI=true), where
-// every server case must run: there it fails.
+// A test whose server is missing is skipped, except under CI (CI=true) or
+// scripts/test.sh (KX_REQUIRE_SERVICES=1), where every server case must run:
+// there it fails.
 #pragma once
 
 #include <QString>
@@ -12,10 +13,12 @@
 
 namespace kx::test {
 
-// Whether the tests run under CI, where no server case may be skipped.
+// Whether no server case may be skipped: under CI, or when the test script
+// that starts the servers runs the tests.
 inline bool UnderCi() {
     const QString ci = qEnvironmentVariable("CI").trimmed().toLower();
-    return ci == QLatin1String("true") || ci == QLatin1String("1");
+    return ci == QLatin1String("true") || ci == QLatin1String("1") ||
+           qEnvironmentVariable("KX_REQUIRE_SERVICES") == QLatin1String("1");
 }
 
 inline void AssignText(QString& out, const QString& text) {
