@@ -69,12 +69,26 @@ QTime timeOf(const SQL_TIMESTAMP_STRUCT& ts) {
     return QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000));
 }
 
+// MariaDB's driver claims to read bound values again, but SQLSetPos leaves it
+// on a block's first row, and a text cut short in its buffer fails to convert
+// ("Ansi to Unicode conversion error"); its values are read one by one.
+bool readsBoundBadly(SQLHDBC dbc) {
+    SQLWCHAR name[64] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return false;
+    const QString dbms = QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
+                                            std::min<qsizetype>(length / 2, 63));
+    return dbms.contains(u"MariaDB", Qt::CaseInsensitive) ||
+           dbms.contains(u"MySQL", Qt::CaseInsensitive);
+}
+
 } // namespace
 
 RowReader::RowReader(Stmt& st, SQLHDBC dbc, const QList<Column>& cols) : st_(st), cols_(cols) {
     SQLUINTEGER getData = 0;
     SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
-    if (!(getData & SQL_GD_BOUND)) {
+    if (!(getData & SQL_GD_BOUND) || readsBoundBadly(dbc)) {
         unbound_ = true;
         return;
     }
@@ -189,12 +203,20 @@ bool RowReader::next() {
             break;
         }
         for (SQLULEN r = 0; r < std::min(fetched_, blockRows_); ++r)
-            if (status_[r] == SQL_ROW_SUCCESS || status_[r] == SQL_ROW_SUCCESS_WITH_INFO)
+            if (status_[r] == SQL_ROW_SUCCESS || status_[r] == SQL_ROW_SUCCESS_WITH_INFO ||
+                (status_[r] == SQL_ROW_ERROR && anyTruncated(int(r))))
                 rows_.push_back(int(r));
             else if (status_[r] == SQL_ROW_ERROR)
                 throw diagnostics(SQL_HANDLE_STMT, st_.h, QStringLiteral("Fetching rows failed."));
     }
     return true;
+}
+
+// MariaDB's driver marks a row whose value did not fit its buffer as an
+// error, though it says nothing more and the value reads whole again.
+bool RowReader::anyTruncated(int r) const {
+    return std::any_of(bound_.begin(), bound_.end(),
+                       [&](const Bound& b) { return truncated(b, r); });
 }
 
 bool RowReader::truncated(const Bound& b, int r) const {

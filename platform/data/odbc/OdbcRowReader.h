@@ -48,6 +48,7 @@ private:
         std::vector<SQLLEN> ind;
     };
 
+    bool anyTruncated(int r) const;
     bool truncated(const Bound& b, int r) const;
     // The whole of a value the buffer cut short.
     Value reread(int r, int col);
