@@ -72,24 +72,6 @@ QString typeWord(const Column& c, bool autoIncrement) {
 
 using Index = AccessIndex;
 
-// The indexes and primary key of table as the driver reports them.
-QList<Index> indexesOf(Connection& src, const QString& table) {
-    QList<Index> out;
-    auto ix = src.openSchema(SchemaKind::Indexes, {Value(), Value(), Value(), Value(), table});
-    for (ix->moveFirst(); !ix->eof(); ix->moveNext()) {
-        const QString name = ix->value(QStringLiteral("INDEX_NAME")).toString();
-        if (out.isEmpty() || out.last().name != name) {
-            Index i;
-            i.name = name;
-            i.primary = ix->value(QStringLiteral("PRIMARY_KEY")).toBool();
-            i.unique = ix->value(QStringLiteral("UNIQUE")).toBool();
-            out << i;
-        }
-        out.last().columns << ix->value(QStringLiteral("COLUMN_NAME")).toString();
-    }
-    return out;
-}
-
 // The indexes of keys whose columns all are among cols.
 QList<Index> usableIndexes(const AccessTableKeys& keys, const QList<Column>& cols) {
     QList<Index> out;
@@ -110,7 +92,7 @@ void copyTable(Connection& src, Connection& dst, const QString& table,
                const std::optional<AccessTableKeys>& keys) {
     auto rows = src.openTable(table);
     const QList<Column> cols = rows->columns();
-    const QList<Index> indexes = keys ? usableIndexes(*keys, cols) : indexesOf(src, table);
+    const QList<Index> indexes = keys ? usableIndexes(*keys, cols) : src.indexes(table);
     QStringList defs, names, marks;
     for (const Column& c : cols) {
         defs << bracket(c.name) + u' ' + typeWord(c, keys && keys->autoIncrement.contains(c.name));

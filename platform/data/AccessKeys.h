@@ -3,6 +3,8 @@
 // definitions with libmdb in a child process of its own.
 #pragma once
 
+#include "platform/data/Schema.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -13,12 +15,7 @@
 
 namespace kx::data {
 
-struct AccessIndex {
-    QString name;
-    bool primary = false;
-    bool unique = false;
-    QStringList columns; // in key order
-};
+using AccessIndex = TableIndex;
 
 struct AccessTableKeys {
     QStringList autoIncrement;  // long-integer AutoNumber columns

@@ -70,6 +70,23 @@ std::unique_ptr<RecordSet> Connection::openSchema(SchemaKind kind,
     return require(session_).schema(kind, restrictions);
 }
 
+QList<TableIndex> Connection::indexes(const QString& table) {
+    QList<TableIndex> out;
+    auto ix = openSchema(SchemaKind::Indexes, {Value(), Value(), Value(), Value(), table});
+    for (ix->moveFirst(); !ix->eof(); ix->moveNext()) {
+        const QString name = ix->value(QStringLiteral("INDEX_NAME")).toString();
+        if (out.isEmpty() || out.last().name != name) {
+            TableIndex i;
+            i.name = name;
+            i.primary = ix->value(QStringLiteral("PRIMARY_KEY")).toBool();
+            i.unique = ix->value(QStringLiteral("UNIQUE")).toBool();
+            out << i;
+        }
+        out.last().columns << ix->value(QStringLiteral("COLUMN_NAME")).toString();
+    }
+    return out;
+}
+
 std::unique_ptr<RowInserter> Connection::prepareInsert(const QString& table,
                                                        const QStringList& columns) {
     return require(session_).prepareInsert(table, columns);

@@ -3,6 +3,7 @@
 // goes to ODBC as a file DSN.
 #pragma once
 
+#include "platform/data/Schema.h"
 #include "platform/data/Session.h"
 
 #include <QString>
@@ -43,6 +44,9 @@ public:
                                          CursorLocation cursor = CursorLocation::Client);
     // A schema rowset (see Schema.h); always a client-side record set.
     std::unique_ptr<RecordSet> openSchema(SchemaKind kind, const QList<Value>& restrictions = {});
+    // The indexes of table (primary key included), each with its columns, in
+    // the order the Indexes rowset lists them.
+    QList<TableIndex> indexes(const QString& table);
 
     // Session::prepareInsert; throws DataError when not open.
     std::unique_ptr<RowInserter> prepareInsert(const QString& table, const QStringList& columns);

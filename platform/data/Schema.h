@@ -27,8 +27,19 @@
 //     CHARACTER_MAXIMUM_LENGTH, TYPE_NAME
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 namespace kx::data {
 
 enum class SchemaKind { Tables, Columns, Indexes, PrimaryKeys, Procedures, ProcedureParameters };
+
+// One index of a table, as the Indexes rowset gives it row by row.
+struct TableIndex {
+    QString name;
+    bool primary = false;
+    bool unique = false;
+    QStringList columns; // in key order
+};
 
 } // namespace kx::data

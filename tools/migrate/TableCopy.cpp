@@ -17,13 +17,6 @@ using data::DataError;
 using data::SchemaKind;
 using data::Value;
 
-struct TableCopy::Index {
-    QString name;
-    bool primary = false;
-    bool unique = false;
-    QStringList columns;
-};
-
 namespace {
 
 QString text(const std::string& s) {
@@ -119,19 +112,7 @@ std::string TableCopy::Name(const QString& name) const {
 }
 
 QList<TableCopy::Index> TableCopy::IndexesOf(const QString& table) {
-    QList<Index> out;
-    auto ix = source_.openSchema(SchemaKind::Indexes, {Value(), Value(), Value(), Value(), table});
-    for (ix->moveFirst(); !ix->eof(); ix->moveNext()) {
-        const QString name = ix->value(QStringLiteral("INDEX_NAME")).toString();
-        if (out.isEmpty() || out.last().name != name) {
-            Index i;
-            i.name = name;
-            i.primary = ix->value(QStringLiteral("PRIMARY_KEY")).toBool();
-            i.unique = ix->value(QStringLiteral("UNIQUE")).toBool();
-            out << i;
-        }
-        out.last().columns << ix->value(QStringLiteral("COLUMN_NAME")).toString();
-    }
+    QList<Index> out = source_.indexes(table);
     std::stable_partition(out.begin(), out.end(), [](const Index& i) { return i.primary; });
     return out;
 }

@@ -45,7 +45,7 @@ public:
     qint64 CopyTable(const QString& table);
 
 private:
-    struct Index;
+    using Index = data::TableIndex;
     // The source's indexes of table, the primary key's first.
     QList<Index> IndexesOf(const QString& table);
     // Whether the target's own database has a table of exactly this name.
